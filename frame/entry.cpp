@@ -1,0 +1,44 @@
+// The process entry: from the system's start-up information to WINMAIN, the
+// program's exit step and the end of the process with exit code 0.
+#include "frame/frame.h"
+#include "frame/guard.h"
+#include "frame/tail.h"
+
+namespace {
+
+Text gCommandTail = {"", 0};
+
+uint32_t LengthOf(const char* s) {
+  uint32_t n = 0;
+  while (s[n] != 0)
+    n++;
+  return n;
+}
+
+} // namespace
+
+Text CommandTail(void) {
+  return gCommandTail;
+}
+
+extern "C" void ProcessEntry(void) {
+  STARTUPINFOA info = {};
+  info.cb = 68;
+  info.dwFlags = 0;
+  GetStartupInfoA(&info);
+  uint32_t show = ShowStateOf(info);
+
+  LPSTR tail = const_cast<LPSTR>(CutCommandTail(GetCommandLineA()));
+  gCommandTail.bytes = tail;
+  gCommandTail.length = LengthOf(tail);
+
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+
+  // The shared state starts in its initial condition: CallLock free, and the
+  // program's own tables empty, which static initialisation already gives.
+  gCallLock.word = 0;
+
+  WINMAIN(instance, nullptr, tail, static_cast<int>(show));
+  if (kExitStep != nullptr) kExitStep();
+  ExitProcess(0);
+}

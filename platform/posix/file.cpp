@@ -1,0 +1,310 @@
+// POSIX side: files and the current directory, with Windows semantics for
+// dispositions, share modes, the read-only attribute and last-error codes.
+#include "platform/posix/internal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const DWORD kReadAccess = GENERIC_READ | 0x10000000u /* GENERIC_ALL */ | 0x1u /* FILE_READ_DATA */;
+const DWORD kWriteAccess =
+    GENERIC_WRITE | 0x10000000u | 0x2u /* FILE_WRITE_DATA */ | 0x4u /* FILE_APPEND_DATA */;
+
+// Copies a Windows file name into a POSIX path: a backslash is a separator on
+// Windows and never part of a name. Fails with ERROR_INVALID_NAME for the bytes
+// that Windows never allows in a name, and for names too long for the buffer.
+bool PosixName(LPCSTR name, char* path, size_t capacity) {
+  size_t n = 0;
+  for (; name[n] != 0; n++) {
+    char c = name[n];
+    if (c == '*' || c == '?' || c == '<' || c == '>' || c == '|' || c == '"' ||
+        (c > 0 && c < 0x20)) {
+      SetLastError(ERROR_INVALID_NAME);
+      return false;
+    }
+    if (n + 1 >= capacity) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return false;
+    }
+    path[n] = c == '\\' ? '/' : c;
+  }
+  if (n == 0) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  path[n] = 0;
+  return true;
+}
+
+// Windows tells a missing file (2) from a missing directory on its way (3).
+DWORD MissingCode(const char* path) {
+  char parent[PATH_MAX];
+  strncpy(parent, path, sizeof parent - 1);
+  parent[sizeof parent - 1] = 0;
+  char* slash = strrchr(parent, '/');
+  if (slash == nullptr) return access(".", F_OK) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  if (slash == parent) return ERROR_FILE_NOT_FOUND;
+  *slash = 0;
+  struct stat st;
+  return stat(parent, &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND
+                                                       : ERROR_PATH_NOT_FOUND;
+}
+
+// Opens the path under the disposition. On success *existed says whether the
+// file was there before; on failure the saved errno is returned.
+int OpenByDisposition(const char* path, int flags, DWORD disposition, mode_t mode, bool* existed,
+                      int* error) {
+  bool mayCreate =
+      disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+  bool mayOpen = disposition != CREATE_NEW;
+  // Opening an existing file and creating a new one race with other processes;
+  // a few rounds settle it.
+  for (int round = 0; round < 8; round++) {
+    if (mayOpen) {
+      int fd = open(path, flags);
+      if (fd >= 0) {
+        *existed = true;
+        return fd;
+      }
+      if (errno != ENOENT || !mayCreate) {
+        *error = errno;
+        return -1;
+      }
+    }
+    int fd = open(path, flags | O_CREAT | O_EXCL, mode);
+    if (fd >= 0) {
+      *existed = false;
+      return fd;
+    }
+    if (errno != EEXIST || !mayOpen) {
+      *error = errno;
+      return -1;
+    }
+  }
+  *error = EAGAIN;
+  return -1;
+}
+
+// Closes a descriptor that the open gives up on and leaves the code as last
+// error; errno from close() must not replace it.
+HANDLE FailOpen(int fd, DWORD code) {
+  if (fd >= 0) close(fd);
+  SetLastError(code);
+  return INVALID_HANDLE_VALUE;
+}
+
+int FdOf(HANDLE file) {
+  HandleEntry* entry = HandleLookup(file, kHandleFile);
+  return entry == nullptr ? -1 : entry->fd;
+}
+
+} // namespace
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD attributes, HANDLE) {
+  uint32_t code = 0;
+  if (SeamHit(kSeamCreateFileA, &code)) return FailOpen(-1, code);
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
+    return FailOpen(-1, ERROR_INVALID_PARAMETER);
+  char path[PATH_MAX];
+  if (name == nullptr) return FailOpen(-1, ERROR_PATH_NOT_FOUND);
+  if (!PosixName(name, path, sizeof path)) return INVALID_HANDLE_VALUE;
+
+  bool read = (access & kReadAccess) != 0;
+  bool write = (access & kWriteAccess) != 0;
+  int flags = (read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+  // Non-blocking for the open only: a FIFO without a reader must not hang it.
+  flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+
+  bool existed = false;
+  int error = 0;
+  int fd = OpenByDisposition(path, flags, disposition, mode, &existed, &error);
+  if (fd < 0) {
+    if (error == ENOENT) return FailOpen(-1, MissingCode(path));
+    return FailOpen(-1, error == EEXIST ? ERROR_FILE_EXISTS : CodeOfErrno(error));
+  }
+
+  struct stat st;
+  if (fstat(fd, &st) != 0) return FailOpen(fd, CodeOfErrno(errno));
+  // Windows opens no directory as a file, and the read-only attribute refuses
+  // write access to everyone. The read-only attribute is a file without any
+  // write permission bit; root passes permission checks, so test it here.
+  if (S_ISDIR(st.st_mode)) return FailOpen(fd, ERROR_ACCESS_DENIED);
+  if (existed && write && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
+    return FailOpen(fd, ERROR_ACCESS_DENIED);
+
+  // Share mode 0 holds the file alone; any sharing takes a shared lock. The lock
+  // comes before any change, so a refused open leaves the file as it was.
+  if (flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    return FailOpen(fd, ERROR_SHARING_VIOLATION);
+
+  if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
+      S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
+    return FailOpen(fd, CodeOfErrno(errno));
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+  HANDLE handle = HandleOpen(kHandleFile, fd, 0);
+  if (handle == INVALID_HANDLE_VALUE) return FailOpen(fd, ERROR_TOO_MANY_OPEN_FILES);
+  bool reopened = existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS);
+  SetLastError(reopened ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+DWORD GetFileType(HANDLE file) {
+  uint32_t code = 0;
+  if (SeamHit(kSeamGetFileType, &code)) {
+    SetLastError(code);
+    return FILE_TYPE_UNKNOWN;
+  }
+  int fd = FdOf(file);
+  struct stat st;
+  if (fd < 0) return FILE_TYPE_UNKNOWN;
+  if (fstat(fd, &st) != 0) {
+    SetLastErrno(errno);
+    return FILE_TYPE_UNKNOWN;
+  }
+  if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
+  return FILE_TYPE_DISK;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method) {
+  uint32_t code = 0;
+  if (SeamHit(kSeamSetFilePointer, &code)) {
+    SetLastError(code);
+    return INVALID_SET_FILE_POINTER;
+  }
+  int fd = FdOf(file);
+  if (fd < 0) return INVALID_SET_FILE_POINTER;
+  int whence = method == FILE_BEGIN     ? SEEK_SET
+               : method == FILE_CURRENT ? SEEK_CUR
+               : method == FILE_END     ? SEEK_END
+                                        : -1;
+  if (whence < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  int64_t offset = distanceHigh != nullptr
+                       ? static_cast<int64_t>((static_cast<uint64_t>(*distanceHigh) << 32) |
+                                              static_cast<uint32_t>(distance))
+                       : static_cast<int64_t>(distance);
+  off_t base = whence == SEEK_SET ? 0 : lseek(fd, 0, whence);
+  if (base < 0 || base + offset < 0) {
+    SetLastError(base < 0 ? CodeOfErrno(errno) : ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  off_t position = lseek(fd, base + offset, SEEK_SET);
+  if (position < 0) {
+    SetLastErrno(errno);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
+  return static_cast<DWORD>(position);
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+  uint32_t code = 0;
+  if (SeamHit(kSeamSetEndOfFile, &code)) {
+    SetLastError(code);
+    return FALSE;
+  }
+  int fd = FdOf(file);
+  if (fd < 0) return FALSE;
+  off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position >= 0 && ftruncate(fd, position) == 0) return TRUE;
+  int error = errno;
+  struct stat st;
+  // ftruncate() says EINVAL both for a handle without write access and for a
+  // device; Windows tells them apart as an invalid parameter and an invalid
+  // handle.
+  if (error == EINVAL || error == EBADF) {
+    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+    } else {
+      SetLastError(ERROR_INVALID_PARAMETER);
+    }
+    return FALSE;
+  }
+  SetLastErrno(error);
+  return FALSE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED) {
+  if (written != nullptr) *written = 0;
+  uint32_t code = 0;
+  if (SeamHit(kSeamWriteFile, &code)) {
+    SetLastError(code);
+    return FALSE;
+  }
+  int fd = FdOf(file);
+  if (fd < 0) return FALSE;
+  const char* p = static_cast<const char*>(bytes);
+  DWORD done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int error = n < 0 ? errno : ENOSPC;
+      if (written != nullptr) *written = done;
+      SetLastErrno(error);
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (written != nullptr) *written = done;
+  return TRUE;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID bytes, DWORD count, LPDWORD read, LPOVERLAPPED) {
+  if (read != nullptr) *read = 0;
+  uint32_t code = 0;
+  if (SeamHit(kSeamReadFile, &code)) {
+    SetLastError(code);
+    return FALSE;
+  }
+  int fd = FdOf(file);
+  if (fd < 0) return FALSE;
+  ssize_t n;
+  do {
+    n = ::read(fd, bytes, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    SetLastErrno(errno);
+    return FALSE;
+  }
+  if (read != nullptr) *read = static_cast<DWORD>(n);
+  return TRUE;
+}
+
+DWORD GetCurrentDirectoryA(DWORD length, LPSTR buffer) {
+  uint32_t code = 0;
+  if (SeamHit(kSeamGetCurrentDirectoryA, &code)) {
+    SetLastError(code);
+    return 0;
+  }
+  char* cwd = getcwd(nullptr, 0);
+  if (cwd == nullptr) {
+    // Windows keeps a directory in use from being removed; here it can go, and
+    // then the directory counts as not found.
+    SetLastErrno(errno);
+    return 0;
+  }
+  DWORD n = static_cast<DWORD>(strlen(cwd));
+  // Too small a buffer is left untouched, and the size needed, zero included,
+  // is returned; the last-error code stays as it was.
+  if (buffer == nullptr || n + 1 > length) {
+    free(cwd);
+    return n + 1;
+  }
+  memcpy(buffer, cwd, n + 1);
+  free(cwd);
+  return n;
+}

@@ -1,0 +1,46 @@
+// POSIX side: what the files of the layer share among themselves. Only generic
+// POSIX code; nothing here is part of the programs' interface.
+#ifndef PLATFORM_POSIX_INTERNAL_H
+#define PLATFORM_POSIX_INTERNAL_H
+
+#include "platform/posix/api.h"
+#include "platform/posix/seam.h"
+
+#include <sys/types.h>
+
+// Takes note of the process's arguments and start-up record; main() calls it
+// before it hands over to the frame.
+void PlatformStart(int argc, char** argv);
+
+// The last-error code for an errno value, from the layer's one table.
+DWORD CodeOfErrno(int error);
+
+// Sets the last-error code from an errno value saved right after the failing call.
+void SetLastErrno(int error);
+
+// What a handle stands for.
+enum HandleKind : uint8_t { kHandleFree, kHandleFile, kHandleProcess, kHandleThread };
+
+struct HandleEntry {
+  HandleKind kind;
+  int fd;         // kHandleFile
+  pid_t pid;      // kHandleProcess, kHandleThread
+  bool exited;    // kHandleProcess: the child has been reaped
+  DWORD exitCode; // kHandleProcess, once exited
+};
+
+// Takes a free slot of the handle table; INVALID_HANDLE_VALUE with
+// ERROR_TOO_MANY_OPEN_FILES when none is left.
+HANDLE HandleOpen(HandleKind kind, int fd, pid_t pid);
+
+// The entry behind a handle of that kind, or null (and ERROR_INVALID_HANDLE as
+// last error) when the handle is not one.
+HandleEntry* HandleLookup(HANDLE handle, HandleKind kind);
+
+// Frees the slot; the caller has released what it held.
+void HandleRelease(HANDLE handle);
+
+// The entry behind any open handle, or null.
+HandleEntry* HandleAny(HANDLE handle);
+
+#endif

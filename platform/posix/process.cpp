@@ -1,0 +1,341 @@
+// POSIX side: process start-up and end, and child processes started with
+// Windows semantics: one command line, split by the Windows rules, a bare
+// program name searched for as CreateProcessA searches, and a start-up record.
+#include "platform/posix/cmdline.h"
+#include "platform/posix/internal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// A parent on this layer hands its child the start-up record and the exact
+// command line through this variable, since POSIX passes only an argument
+// vector. It names the child's process ID, so that a grandchild that inherits
+// it by way of another program never takes it for its own.
+const char kStartupVariable[] = "WIN32_LAYER_STARTUP";
+
+char* gCommandLine = nullptr;
+DWORD gStartupFlags = 0;
+WORD gShowWindow = 0;
+
+// Joins the program's name (quoted when it holds a blank) and its arguments
+// with single blanks, as a shell hands them over.
+char* JoinArguments(int argc, char** argv) {
+  size_t length = 3;
+  for (int i = 0; i < argc; i++)
+    length += strlen(argv[i]) + 1;
+  char* line = static_cast<char*>(malloc(length));
+  if (line == nullptr) return nullptr;
+  char* p = line;
+  bool quote = argc > 0 && strchr(argv[0], ' ') != nullptr;
+  if (quote) *p++ = '"';
+  if (argc > 0) p = stpcpy(p, argv[0]);
+  if (quote) *p++ = '"';
+  for (int i = 1; i < argc; i++) {
+    *p++ = ' ';
+    p = stpcpy(p, argv[i]);
+  }
+  *p = 0;
+  return line;
+}
+
+// Takes the start-up record from the variable when it was meant for this
+// process: "<pid>,<flags>,<show>,<error mode>,<command line>".
+bool TakeStartupRecord(void) {
+  const char* value = getenv(kStartupVariable);
+  if (value == nullptr) return false;
+  unsigned long fields[4];
+  const char* p = value;
+  for (unsigned long& field : fields) {
+    char* end = nullptr;
+    field = strtoul(p, &end, 10);
+    if (end == p || *end != ',') return false;
+    p = end + 1;
+  }
+  if (fields[0] != static_cast<unsigned long>(getpid())) return false;
+  gCommandLine = strdup(p);
+  gStartupFlags = static_cast<DWORD>(fields[1]);
+  gShowWindow = static_cast<WORD>(fields[2]);
+  SetErrorMode(static_cast<UINT>(fields[3]));
+  return gCommandLine != nullptr;
+}
+
+bool IsRegularFile(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Finds the program for a bare name: in the running program's own directory,
+// then along PATH. Windows would look in the current directory too; this layer
+// never does, so that a file planted there cannot be started.
+bool SearchProgram(const char* name, char* path, size_t capacity) {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = 0;
+    char* slash = strrchr(self, '/');
+    if (slash != nullptr) {
+      *slash = 0;
+      if (snprintf(path, capacity, "%s/%s", self, name) < static_cast<int>(capacity) &&
+          IsRegularFile(path))
+        return true;
+    }
+  }
+  const char* list = getenv("PATH");
+  while (list != nullptr && *list != 0) {
+    const char* end = strchr(list, ':');
+    size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);
+    // An empty entry means the current directory, which is never searched.
+    if (length > 0 &&
+        snprintf(path, capacity, "%.*s/%s", static_cast<int>(length), list, name) <
+            static_cast<int>(capacity) &&
+        IsRegularFile(path))
+      return true;
+    list = end == nullptr ? nullptr : end + 1;
+  }
+  return false;
+}
+
+void BackslashesToSlashes(char* path) {
+  for (; *path != 0; path++)
+    if (*path == '\\') *path = '/';
+}
+
+// The program to run: the application name when one is given, else the first
+// token of the command line, searched for when it holds no directory part.
+DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity) {
+  const char* name = application != nullptr ? application : token;
+  if (strlen(name) + 1 > capacity) return ERROR_FILENAME_EXCED_RANGE;
+  if (name[0] == 0) return ERROR_FILE_NOT_FOUND;
+  bool hasDirectory = application != nullptr || strpbrk(name, "/\\") != nullptr;
+  if (hasDirectory) {
+    strcpy(path, name);
+    BackslashesToSlashes(path);
+    return IsRegularFile(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  }
+  return SearchProgram(name, path, capacity) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+// The parent's environment without any start-up record of its own, and a free
+// slot at the end for the child's.
+char** ChildEnvironment(void) {
+  size_t count = 0;
+  while (environ[count] != nullptr)
+    count++;
+  char** env = static_cast<char**>(malloc((count + 2) * sizeof(char*)));
+  if (env == nullptr) return nullptr;
+  size_t n = 0;
+  size_t prefix = strlen(kStartupVariable);
+  for (size_t i = 0; i < count; i++) {
+    if (strncmp(environ[i], kStartupVariable, prefix) == 0 && environ[i][prefix] == '=') continue;
+    env[n++] = environ[i];
+  }
+  env[n] = nullptr;
+  env[n + 1] = nullptr;
+  return env;
+}
+
+// The start-up record for a child, made before the fork so that the child
+// needs only to write its process ID into the ten digits reserved for it.
+const size_t kPidDigits = 10;
+char* StartupRecord(const char* line, DWORD flags, WORD show) {
+  char head[96];
+  int n = snprintf(head, sizeof head, "%s=%0*d,%u,%u,%u,", kStartupVariable,
+                   static_cast<int>(kPidDigits), 0, flags, show, GetErrorMode());
+  size_t length = strlen(line);
+  char* record = static_cast<char*>(malloc(static_cast<size_t>(n) + length + 1));
+  if (record == nullptr) return nullptr;
+  memcpy(record, head, static_cast<size_t>(n));
+  memcpy(record + n, line, length + 1);
+  return record;
+}
+
+// Runs in the forked child: names it in the start-up record, then replaces it
+// with the program. Only async-signal-safe calls; the exec error goes back to
+// the parent through the pipe.
+[[noreturn]] void ExecChild(const char* path, char** argv, char** env, char* record,
+                            const char* directory, int report) {
+  char* digits = record + sizeof kStartupVariable;
+  for (pid_t pid = getpid(), i = kPidDigits; i > 0; i--, pid /= 10)
+    digits[i - 1] = static_cast<char>('0' + pid % 10);
+  size_t slot = 0;
+  while (env[slot] != nullptr)
+    slot++;
+  env[slot] = record;
+  int error = 0;
+  if (directory != nullptr && chdir(directory) != 0) error = errno;
+  if (error == 0) {
+    execve(path, argv, env);
+    error = errno;
+  }
+  ssize_t ignored = write(report, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+DWORD ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return static_cast<DWORD>(WEXITSTATUS(status));
+  // A crash ends a Windows process with its exception code; an access
+  // violation is the common one, other signals get a code of the same family.
+  if (WIFSIGNALED(status))
+    return WTERMSIG(status) == SIGSEGV ? 0xC0000005u : 0xC0000000u + WTERMSIG(status);
+  return 0;
+}
+
+// Reaps the child if it has ended; with block set, waits for that.
+bool Reap(HandleEntry* entry, bool block) {
+  if (entry->exited) return true;
+  int status = 0;
+  pid_t got;
+  do {
+    got = waitpid(entry->pid, &status, block ? 0 : WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got == 0) return false;
+  entry->exited = true;
+  entry->exitCode = got < 0 ? 0 : ExitCodeOf(status);
+  return true;
+}
+
+} // namespace
+
+void PlatformStart(int argc, char** argv) {
+  if (!TakeStartupRecord()) gCommandLine = JoinArguments(argc, argv);
+  unsetenv(kStartupVariable);
+}
+
+void GetStartupInfoA(LPSTARTUPINFOA info) {
+  memset(info, 0, sizeof *info);
+  info->cb = sizeof *info;
+  info->dwFlags = gStartupFlags;
+  info->wShowWindow = gShowWindow;
+}
+
+LPSTR GetCommandLineA(void) {
+  static char empty[1] = {0};
+  return gCommandLine != nullptr ? gCommandLine : empty;
+}
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (name == nullptr) return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+void ExitProcess(UINT code) {
+  _exit(static_cast<int>(code));
+}
+
+BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
+                    LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR directory,
+                    LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process) {
+  uint32_t code = 0;
+  if (SeamHit(kSeamCreateProcessA, &code)) {
+    SetLastError(code);
+    return FALSE;
+  }
+  const char* line = commandLine != nullptr ? commandLine : application;
+  if (line == nullptr || process == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ArgumentList args = {nullptr, 0};
+  if (!SplitCommandLine(line, &args)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  char path[PATH_MAX];
+  DWORD resolved = ResolveProgram(application, args.argv[0], path, sizeof path);
+  struct stat st;
+  if (resolved == ERROR_SUCCESS && directory != nullptr &&
+      (stat(directory, &st) != 0 || !S_ISDIR(st.st_mode)))
+    resolved = ERROR_DIRECTORY;
+  DWORD flags = startup != nullptr ? startup->dwFlags : 0;
+  WORD show = startup != nullptr ? startup->wShowWindow : 0;
+  char** env = resolved == ERROR_SUCCESS ? ChildEnvironment() : nullptr;
+  char* record = env != nullptr ? StartupRecord(line, flags, show) : nullptr;
+  int report[2] = {-1, -1};
+  if (resolved == ERROR_SUCCESS && (record == nullptr || pipe2(report, O_CLOEXEC) != 0))
+    resolved = ERROR_NOT_ENOUGH_MEMORY;
+  if (resolved != ERROR_SUCCESS) {
+    free(record);
+    free(env);
+    FreeArguments(&args);
+    SetLastError(resolved);
+    return FALSE;
+  }
+
+  pid_t pid = fork();
+  if (pid == 0) ExecChild(path, args.argv, env, record, directory, report[1]);
+  int error = pid < 0 ? errno : 0;
+  close(report[1]);
+  // The child's exec either succeeds and closes the pipe, or reports its errno.
+  if (pid > 0) {
+    ssize_t got;
+    do {
+      got = read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got != sizeof error) error = 0;
+    if (error != 0) waitpid(pid, nullptr, 0);
+  }
+  close(report[0]);
+  free(record);
+  free(env);
+  FreeArguments(&args);
+  if (error != 0) {
+    SetLastError(error == ENOEXEC ? ERROR_BAD_EXE_FORMAT : CodeOfErrno(error));
+    return FALSE;
+  }
+  process->hProcess = HandleOpen(kHandleProcess, -1, pid);
+  process->hThread = HandleOpen(kHandleThread, -1, pid);
+  process->dwProcessId = static_cast<DWORD>(pid);
+  process->dwThreadId = static_cast<DWORD>(pid);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  uint32_t code = 0;
+  if (SeamHit(kSeamWaitForSingleObject, &code)) {
+    SetLastError(code);
+    return WAIT_FAILED;
+  }
+  HandleEntry* entry = HandleLookup(handle, kHandleProcess);
+  if (entry == nullptr) return WAIT_FAILED;
+  if (milliseconds == INFINITE) {
+    Reap(entry, true);
+    return WAIT_OBJECT_0;
+  }
+  for (DWORD waited = 0;; waited++) {
+    if (Reap(entry, false)) return WAIT_OBJECT_0;
+    if (waited >= milliseconds) return WAIT_TIMEOUT;
+    Sleep(1);
+  }
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD code) {
+  HandleEntry* entry = HandleLookup(process, kHandleProcess);
+  if (entry == nullptr) return FALSE;
+  *code = Reap(entry, false) ? entry->exitCode : STILL_ACTIVE;
+  return TRUE;
+}
+
+void Sleep(DWORD milliseconds) {
+  do {
+    DWORD step = milliseconds == INFINITE ? 1000000 : milliseconds;
+    struct timespec delay = {static_cast<time_t>(step / 1000),
+                             static_cast<long>(step % 1000) * 1000000L};
+    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+    }
+  } while (milliseconds == INFINITE);
+}

@@ -1,0 +1,141 @@
+"""Runs the built programs as processes in scratch directories.
+
+The same cases run natively and under Wine. Each program is started through the
+`launch` fixture, which calls CreateProcessA with the program's full path as the
+application name and an exact command text, so every byte of the command line
+arrives as the test wrote it (a shell, or `wine prog.exe args`, would re-quote).
+
+Environment, set by CTest:
+  E2E_MODE        "native" or "wine"
+  E2E_BUILD       the build tree that holds the programs and fixtures
+  E2E_WINEPREFIX  (wine) the prefix that the test setup created
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+MODE = os.environ.get("E2E_MODE", "native")
+BUILD = os.environ.get("E2E_BUILD", "")
+WINE = MODE == "wine"
+
+# Where each program stands in the build tree.
+PROGRAMS = {
+    "pinlink": "launcher/pinlink",
+    "kovra": "marker/kovra",
+    "launch": "tests/fixtures/launch",
+    "probe": "tests/fixtures/probe",
+    "stand-in": "tests/fixtures/stand-in/shortcut",
+    "shortcut": "tools/shortcut/shortcut",
+}
+
+
+def program(name):
+    """The full host path of a built program."""
+    path = os.path.join(BUILD, PROGRAMS[name])
+    return path + ".exe" if WINE else path
+
+
+def system_path(path):
+    """A host path as the programs see it: unchanged natively, Z:\\... under Wine."""
+    if not WINE:
+        return path
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_env():
+    env = {
+        "WINEPREFIX": os.environ["E2E_WINEPREFIX"],
+        "WINEDEBUG": "-all",
+        "WINEDLLOVERRIDES": "winemenubuilder.exe=d",
+    }
+    return env
+
+
+class Scratch:
+    """A scratch directory with a HOME of its own (and, natively, its desktop)."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.work = os.path.join(self.root, "work")
+        os.makedirs(os.path.join(self.home, "Desktop"))
+        os.makedirs(self.work)
+
+    @property
+    def desktop(self):
+        return os.path.join(self.home, "Desktop")
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def cleanup(self):
+        for dirpath, dirnames, _ in os.walk(self.root):
+            for d in dirnames:
+                try:
+                    os.chmod(os.path.join(dirpath, d), 0o755)
+                except OSError:
+                    pass
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def environment(scratch, path_dirs=()):
+    """The environment a program runs in: the scratch HOME, and PATH with the
+    given directories first (natively) or WINEPATH (under Wine)."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch.home}
+    if WINE:
+        env.update(wine_env())
+        env["HOME"] = os.environ.get("HOME", scratch.home)
+        if path_dirs:
+            env["WINEPATH"] = ";".join(system_path(d) for d in path_dirs)
+    elif path_dirs:
+        env["PATH"] = os.pathsep.join(list(path_dirs) + [env["PATH"]])
+    return env
+
+
+def start(name, tail=b"", cwd=None, line=None, show=None, scratch=None, path_dirs=(), app=None):
+    """Starts a program through the launch fixture and returns (process, result
+    file). `line` is the whole command line (bytes); by default the program's
+    bare name, a blank and the tail. `show` is the wShowWindow value to start it
+    with, or None for no STARTF_USESHOWWINDOW."""
+    app = app or program(name)
+    if line is None:
+        line = name.encode() + b" " + tail
+    fd, request = tempfile.mkstemp(prefix="launch-", dir=scratch.root if scratch else None)
+    with os.fdopen(fd, "wb") as f:
+        f.write(system_path(app).encode() + b"\0")
+        f.write(b"-" if show is None else str(show).encode())
+        f.write(b"\0" + line)
+    argv = [program("launch"), system_path(request)]
+    if WINE:
+        argv = ["wine"] + argv
+    env = environment(scratch, path_dirs) if scratch else None
+    proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL)
+    return proc, request + ".exit"
+
+
+def run(name, tail=b"", timeout=60, **kw):
+    """Runs a program to its end; returns its exit code as the launcher saw it."""
+    proc, result = start(name, tail, **kw)
+    proc.wait(timeout=timeout)
+    return exit_code(result)
+
+
+def exit_code(result):
+    with open(result, "rb") as f:
+        return int(f.read().split()[0])
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Case(unittest.TestCase):
+    """A test case with a fresh scratch directory."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.addCleanup(self.scratch.cleanup)
