@@ -9,12 +9,15 @@ Environment, set by CTest:
   E2E_MODE        "native" or "wine"
   E2E_BUILD       the build tree that holds the programs and fixtures
   E2E_WINEPREFIX  (wine) the prefix that the test setup created
+  E2E_WINEHOME    (wine) the HOME that prefix was made with
 """
 
+import getpass
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 MODE = os.environ.get("E2E_MODE", "native")
@@ -27,6 +30,7 @@ PROGRAMS = {
     "kovra": "marker/kovra",
     "launch": "tests/fixtures/launch",
     "probe": "tests/fixtures/probe",
+    "hold": "tests/fixtures/hold",
     "stand-in": "tests/fixtures/stand-in/shortcut",
     "shortcut": "tools/shortcut/shortcut",
 }
@@ -46,12 +50,12 @@ def system_path(path):
 
 
 def wine_env():
-    env = {
+    return {
         "WINEPREFIX": os.environ["E2E_WINEPREFIX"],
+        "HOME": os.environ["E2E_WINEHOME"],
         "WINEDEBUG": "-all",
-        "WINEDLLOVERRIDES": "winemenubuilder.exe=d",
+        "WINEDLLOVERRIDES": "winemenubuilder.exe=d;mscoree=d;mshtml=d",
     }
-    return env
 
 
 class Scratch:
@@ -66,6 +70,11 @@ class Scratch:
 
     @property
     def desktop(self):
+        """The desktop folder that the programs find, as a host path: the
+        scratch HOME's natively, the prefix user's under Wine."""
+        if WINE:
+            users = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "users")
+            return os.path.realpath(os.path.join(users, getpass.getuser(), "Desktop"))
         return os.path.join(self.home, "Desktop")
 
     def path(self, *parts):
@@ -87,7 +96,6 @@ def environment(scratch, path_dirs=()):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch.home}
     if WINE:
         env.update(wine_env())
-        env["HOME"] = os.environ.get("HOME", scratch.home)
         if path_dirs:
             env["WINEPATH"] = ";".join(system_path(d) for d in path_dirs)
     elif path_dirs:
@@ -131,6 +139,30 @@ def exit_code(result):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+class Holder:
+    """Another process of the system under test holding a file open with a
+    share mode: natively a program on our layer (flock), under Wine a Wine
+    process (Wine does not see Linux locks)."""
+
+    def __init__(self, scratch, path, share):
+        self.path = path
+        open(path + ".hold", "wb").close()
+        self.proc, self.result = start(
+            "hold", b"%d %s" % (share, system_path(path).encode()), scratch=scratch,
+            cwd=scratch.root)
+        deadline = time.monotonic() + 60
+        while not os.path.exists(path + ".held"):
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                raise AssertionError("the holder did not take " + path)
+            time.sleep(0.02)
+        os.remove(path + ".held")
+
+    def release(self):
+        if os.path.exists(self.path + ".hold"):
+            os.remove(self.path + ".hold")
+        self.proc.wait(timeout=60)
 
 
 class Case(unittest.TestCase):
