@@ -1,0 +1,63 @@
+// LaunchChild: which starts are recorded as failed, and when it waits.
+#include "launcher/launch.h"
+#include "platform/posix/seam.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const uint32_t kNoFault = 0xFFFFFFFFu;
+
+// The calls of the layer since the last reset, without the memory requests.
+std::vector<SeamCall> Trace() {
+  const SeamCall* trace = nullptr;
+  uint32_t n = SeamTrace(&trace);
+  std::vector<SeamCall> calls;
+  for (uint32_t i = 0; i < n; i++)
+    if (trace[i] != kSeamHeapAlloc) calls.push_back(trace[i]);
+  return calls;
+}
+
+// "true" stands on PATH, so these starts really run a program and end.
+TEST(LaunchChild, RecordsFailedStartsAndWaitsOnlyForAStartedChild) {
+  const std::vector<SeamCall> startOnly = {kSeamCreateProcessA};
+  const std::vector<SeamCall> startAndWait = {kSeamCreateProcessA, kSeamWaitForSingleObject};
+  struct {
+    const char* what;
+    const char* command;
+    uint16_t style;
+    uint32_t startFault; // last-error code of a failed CreateProcessA, or kNoFault
+    uint32_t waitFault;  // the same for WaitForSingleObject
+    ErrorSlot slot;
+    std::vector<SeamCall> calls;
+  } cases[] = {
+      {"started and waited for", "true", 0x8006, kNoFault, kNoFault, 0, startAndWait},
+      {"started, no wait asked", "true", 0x0006, kNoFault, kNoFault, 0, startOnly},
+      {"a failed wait is passed over", "true", 0x8006, kNoFault, ERROR_INVALID_HANDLE, 0,
+       startAndWait},
+      {"no such program", "no-such-program-here", 0x8006, kNoFault, kNoFault,
+       static_cast<ErrorSlot>(0x8000 | FailureKindOf(ERROR_FILE_NOT_FOUND)), startOnly},
+      {"start fails by its code", "true", 0x8006, ERROR_ACCESS_DENIED, kNoFault,
+       static_cast<ErrorSlot>(0x8000 | FailureKindOf(ERROR_ACCESS_DENIED)), startOnly},
+      // The code alone would count this as a success; the FALSE result says no
+      // process exists, so it is recorded all the same and nothing is waited for.
+      {"no program, code of 40 or more", "true", 0x8006, ERROR_BAD_EXE_FORMAT, kNoFault,
+       0x8000 | kFailFileNotFound, startOnly},
+      {"no program, code left at 0", "true", 0x8006, ERROR_SUCCESS, kNoFault,
+       0x8000 | kFailFileNotFound, startOnly},
+  };
+  for (const auto& c : cases) {
+    SeamReset();
+    if (c.startFault != kNoFault) SeamFailAt(kSeamCreateProcessA, 1, c.startFault);
+    if (c.waitFault != kNoFault) SeamFailAt(kSeamWaitForSingleObject, 1, c.waitFault);
+    ErrorSlot slot = 0;
+    LaunchChild(Text{c.command, static_cast<uint32_t>(std::strlen(c.command))}, c.style, slot);
+    EXPECT_EQ(slot, c.slot) << c.what;
+    EXPECT_EQ(Trace(), c.calls) << c.what;
+  }
+}
+
+} // namespace
