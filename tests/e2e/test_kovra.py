@@ -1,0 +1,159 @@
+"""kovra end to end: the marker file it leaves in its current directory, and
+the files it must leave exactly as they were when the marker cannot be written.
+Every run ends with exit code 0, whatever happened."""
+
+import contextlib
+import fcntl
+import os
+import stat
+import unittest
+
+import harness
+
+NAME = "kovra.flg"
+MARKER = b"kovra\r\n"
+
+
+def snapshot(path):
+    """What a run could change about a path, links not followed: the inode, the
+    mode, the size, the modification time and the content (a link's target, a
+    directory's entries with their own snapshots)."""
+    st = os.lstat(path)
+    if stat.S_ISLNK(st.st_mode):
+        body = os.readlink(path)
+    elif stat.S_ISDIR(st.st_mode):
+        body = {entry: snapshot(os.path.join(path, entry)) for entry in sorted(os.listdir(path))}
+    else:
+        body = harness.read(path)
+    return (st.st_ino, st.st_mode, st.st_size, st.st_mtime_ns, body)
+
+
+def make_file(path, content=b"old content\n", mode=None):
+    with open(path, "wb") as f:
+        f.write(content)
+    if mode is not None:
+        os.chmod(path, mode)
+
+
+@contextlib.contextmanager
+def held_by_flock(path, operation):
+    """A process outside our layer holds the file with a Linux lock."""
+    make_file(path)
+    with open(path, "rb") as f:
+        fcntl.flock(f, operation)
+        yield
+
+
+@contextlib.contextmanager
+def held_by_program(scratch, path, share):
+    """Another program of the system holds the file open with that share mode."""
+    make_file(path)
+    holder = harness.Holder(scratch, path, share)
+    try:
+        yield
+    finally:
+        holder.release()
+
+
+@contextlib.contextmanager
+def nothing_held(_path):
+    yield
+
+
+def as_root():
+    return hasattr(os, "geteuid") and os.geteuid() == 0
+
+
+class Kovra(harness.Case):
+    def case_dir(self, label):
+        path = self.scratch.path(label)
+        os.makedirs(path)
+        return path
+
+    def kovra(self, cwd):
+        self.assertEqual(harness.run("kovra", cwd=cwd, scratch=self.scratch), 0)
+
+    def test_the_marker_holds_the_seven_bytes_whatever_stood_there(self):
+        starts = [None, b"", b"abc", MARKER, b"x" * 100000, bytes(range(256))]
+        for i, start in enumerate(starts):
+            with self.subTest(start=None if start is None else start[:8], length=len(start or b"")):
+                cwd = self.case_dir("start%d" % i)
+                marker = os.path.join(cwd, NAME)
+                if start is not None:
+                    make_file(marker, start)
+                    inode = os.stat(marker).st_ino
+                self.kovra(cwd)
+                self.assertEqual(harness.read(marker), MARKER)
+                self.assertEqual(os.listdir(cwd), [NAME])
+                if start is not None:
+                    self.assertEqual(os.stat(marker).st_ino, inode, "emptied, not made anew")
+
+    def test_two_runs_in_a_row_leave_the_same_file(self):
+        cwd = self.scratch.work
+        marker = os.path.join(cwd, NAME)
+        self.kovra(cwd)
+        first = os.stat(marker).st_ino
+        self.kovra(cwd)
+        self.assertEqual(harness.read(marker), MARKER)
+        self.assertEqual(os.stat(marker).st_ino, first)
+
+    def test_a_marker_that_cannot_be_written_is_left_as_it_was(self):
+        scratch = self.scratch
+        # (label, how the name is prepared, what holds it during the run)
+        cases = [
+            ("directory", lambda p: (os.mkdir(p), make_file(os.path.join(p, "inside"))), None),
+            ("full device", lambda p: os.symlink("/dev/full", p), None),
+            ("held alone", None, lambda p: held_by_program(scratch, p, 0)),
+            ("held shared", None, lambda p: held_by_program(scratch, p, 3)),
+        ]
+        # Wine lets root write a read-only file, as Windows would not.
+        if not (harness.WINE and as_root()):
+            cases.append(("read-only", lambda p: make_file(p, mode=0o444), None))
+        # Wine does not see Linux locks; natively they stand for any outside
+        # process, whatever it shares.
+        if not harness.WINE:
+            cases.append(("flock exclusive", None, lambda p: held_by_flock(p, fcntl.LOCK_EX)))
+            cases.append(("flock shared", None, lambda p: held_by_flock(p, fcntl.LOCK_SH)))
+        for label, prepare, hold in cases:
+            with self.subTest(label):
+                cwd = self.case_dir(label.replace(" ", "-"))
+                marker = os.path.join(cwd, NAME)
+                if prepare:
+                    prepare(marker)
+                with (hold or nothing_held)(marker):
+                    before = snapshot(cwd)
+                    self.kovra(cwd)
+                    self.assertEqual(snapshot(cwd), before)
+
+    @unittest.skipIf(harness.WINE, "Wine does not start in a directory that is gone")
+    def test_a_removed_current_directory_makes_no_file_anywhere(self):
+        gone = self.case_dir("gone")
+        # The program inherits this process's current directory, which is
+        # removed before the program starts.
+        previous = os.getcwd()
+        os.chdir(gone)
+        try:
+            os.rmdir(gone)
+            before = snapshot(self.scratch.work)
+            code = harness.run("kovra", cwd=None, scratch=self.scratch)
+        finally:
+            os.chdir(previous)
+        self.assertEqual(code, 0)
+        self.assertEqual(snapshot(self.scratch.work), before)
+        self.assertFalse(os.path.exists(os.path.join(self.scratch.root, NAME)))
+        self.assertFalse(os.path.exists(os.path.join(previous, NAME)))
+
+    def test_a_marker_in_another_directory_is_not_touched(self):
+        cwd = self.scratch.work
+        others = [os.path.join(cwd, "sub", NAME), os.path.join(self.scratch.home, NAME)]
+        os.makedirs(os.path.dirname(others[0]))
+        for other in others:
+            make_file(other, b"another marker")
+        before = [snapshot(other) for other in others]
+        self.kovra(cwd)
+        self.assertEqual(harness.read(os.path.join(cwd, NAME)), MARKER)
+        self.assertEqual([snapshot(other) for other in others], before)
+
+
+if __name__ == "__main__":
+    unittest.main()
