@@ -125,7 +125,8 @@ class Kovra(harness.Case):
                     self.kovra(cwd)
                     self.assertEqual(snapshot(cwd), before)
 
-    @unittest.skipIf(harness.WINE, "Wine does not start in a directory that is gone")
+    @unittest.skipIf(
+        harness.WINE, "Wine starts in its Windows directory when the current one is gone")
     def test_a_removed_current_directory_makes_no_file_anywhere(self):
         gone = self.case_dir("gone")
         # The program inherits this process's current directory, which is
