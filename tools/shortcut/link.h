@@ -1,0 +1,20 @@
+// The one job of the tool: create the shortcut that a request asks for, or
+// replace the one that is there. Each side of the build has its own writer,
+// tools/shortcut/win/link.cpp (a Shell Link through the shell) and
+// tools/shortcut/posix/link.cpp (a desktop entry).
+#ifndef TOOLS_SHORTCUT_LINK_H
+#define TOOLS_SHORTCUT_LINK_H
+
+#include <string>
+
+#include "tools/shortcut/request.h"
+
+namespace shortcut {
+
+// Returns true when the shortcut stands; otherwise false with one line
+// (without its line end) saying what failed in `error`.
+bool WriteLink(const Request& request, std::string* error);
+
+} // namespace shortcut
+
+#endif
