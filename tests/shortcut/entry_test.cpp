@@ -1,0 +1,106 @@
+// The desktop entry's text and names: the quoting of Exec= in its two layers
+// (quoted argument, then string escaping), the other values, and the entry's
+// file name for a shortcut file name.
+#include "tools/shortcut/posix/entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using shortcut::DisplayName;
+using shortcut::EntryFileName;
+using shortcut::EntryText;
+using shortcut::ExecValue;
+using shortcut::FileUrl;
+using shortcut::StringValue;
+
+struct Pair {
+  const char* in;
+  const char* out;
+};
+
+TEST(Entry, ExecQuotesThePathInBothLayers) {
+  // The values as they stand in the file. Inside the quotes ", `, $ and \ take
+  // a backslash; the string escaping then doubles every backslash, so a
+  // literal backslash stands as four and a $ as \\$. % is written %%.
+  const Pair cases[] = {
+      {"/opt/tool", "\"/opt/tool\""},
+      {"/opt/My Tools/tool", "\"/opt/My Tools/tool\""},
+      {"/opt/say \"hi\"", "\"/opt/say \\\\\"hi\\\\\"\""},
+      {"/opt/$HOME/`id`", "\"/opt/\\\\$HOME/\\\\`id\\\\`\""},
+      {"/opt/100%/%f", "\"/opt/100%%/%%f\""},
+      {"/opt/a\\b", "\"/opt/a\\\\\\\\b\""},
+      {"/opt/it's;a|b&c>d<e~f*g?h#i(j)", "\"/opt/it's;a|b&c>d<e~f*g?h#i(j)\""},
+      {"/opt/line\nbreak\ttab", "\"/opt/line\\nbreak\\ttab\""},
+      {"/opt/\xc3\xa4", "\"/opt/\xc3\xa4\""},
+  };
+  for (const Pair& c : cases)
+    EXPECT_EQ(ExecValue(c.in), c.out) << c.in;
+}
+
+TEST(Entry, StringValuesEscapeBackslashLineEndsAndOuterBlanks) {
+  const Pair cases[] = {
+      {"Tool", "Tool"},
+      {"My Tool", "My Tool"},
+      {"a\\b", "a\\\\b"},
+      {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+      {"  two  ", "\\s\\stwo\\s\\s"},
+      {" ", "\\s"},
+      {"$%\"", "$%\""},
+  };
+  for (const Pair& c : cases)
+    EXPECT_EQ(StringValue(c.in), c.out) << c.in;
+}
+
+TEST(Entry, UrlsPercentEncodeAllButUnreservedBytesAndSlashes) {
+  EXPECT_EQ(FileUrl("/srv/Az09-._~/x"), "file:///srv/Az09-._~/x");
+  EXPECT_EQ(FileUrl("/srv/a b%c#d?e"), "file:///srv/a%20b%25c%23d%3Fe");
+  EXPECT_EQ(FileUrl("/srv/\xc3\xa4\\\"\n"), "file:///srv/%C3%A4%5C%22%0A");
+}
+
+TEST(Entry, FileNamesEndInDotDesktop) {
+  const Pair cases[] = {
+      {"Tool.lnk", "Tool.desktop"},           {"Tool.LNK", "Tool.desktop"},
+      {"Tool.Lnk", "Tool.desktop"},           {"Tool", "Tool.desktop"},
+      {"notes.txt", "notes.txt.desktop"},     {"Tool.desktop", "Tool.desktop"},
+      {"Tool.DESKTOP", "Tool.DESKTOP"},       {"Tool.lnk.lnk", "Tool.lnk.desktop"},
+      {"My Tool;2.lnk", "My Tool;2.desktop"}, {".lnk", ".lnk.desktop"},
+      {"Toollnk", "Toollnk.desktop"},
+  };
+  for (const Pair& c : cases)
+    EXPECT_EQ(EntryFileName(c.in), c.out) << c.in;
+}
+
+TEST(Entry, DisplayNamesDropOnlyTheShortcutEnding) {
+  const Pair cases[] = {
+      {"Tool.lnk", "Tool"},       {"Tool.LNK", "Tool"},
+      {"Tool", "Tool"},           {"v1.2 Tool.lnk", "v1.2 Tool"},
+      {"notes.txt", "notes.txt"}, {"Tool.desktop", "Tool"},
+      {".lnk", ".lnk"},
+  };
+  for (const Pair& c : cases)
+    EXPECT_EQ(DisplayName(c.in), c.out) << c.in;
+}
+
+TEST(Entry, AProgramIsStartedInItsOwnFolder) {
+  EXPECT_EQ(EntryText("My Tool", "/srv/setup/app dir/tool $1", true),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=My Tool\n"
+            "Exec=\"/srv/setup/app dir/tool \\\\$1\"\n"
+            "Path=/srv/setup/app dir\n");
+  EXPECT_EQ(EntryText("root", "/tool", true),
+            "[Desktop Entry]\nType=Application\nName=root\nExec=\"/tool\"\nPath=/\n");
+}
+
+TEST(Entry, AnythingElseIsAFileLink) {
+  EXPECT_EQ(EntryText("Read me", "/srv/setup/read me.txt", false),
+            "[Desktop Entry]\n"
+            "Type=Link\n"
+            "Name=Read me\n"
+            "URL=file:///srv/setup/read%20me.txt\n");
+}
+
+} // namespace

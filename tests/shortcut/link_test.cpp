@@ -1,0 +1,159 @@
+// The desktop entry as a file: where it lands, which kind a target gets, its
+// mode, the replacement of an existing entry and what a failure leaves behind.
+#include "tools/shortcut/link.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Link : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::random_device random;
+    do {
+      root_ = fs::temp_directory_path() / ("shortcut-" + std::to_string(random()));
+    } while (!fs::create_directory(root_));
+    fs::create_directory(root_ / "Desktop");
+    fs::create_directory(root_ / "app");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(root_ / "Desktop", fs::perms::owner_all, ignored);
+    fs::remove_all(root_, ignored);
+  }
+
+  // A path below the scratch directory, written with backslashes as the
+  // launcher joins them.
+  std::string Joined(const std::string& relative) const {
+    std::string path = root_.string() + "\\" + relative;
+    for (char& c : path) {
+      if (c == '/') c = '\\';
+    }
+    return path;
+  }
+
+  void MakeFile(const std::string& relative, fs::perms mode) const {
+    std::ofstream(root_ / relative) << "#!/bin/sh\n";
+    fs::permissions(root_ / relative, mode);
+  }
+
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(root_ / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::vector<std::string> Desktop() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(root_ / "Desktop"))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  bool Write(const std::string& target, const std::string& file, std::string* error) const {
+    return shortcut::WriteLink({Joined(target), Joined(file)}, error);
+  }
+
+  fs::path root_;
+};
+
+TEST_F(Link, AProgramBecomesAnApplicationEntry) {
+  MakeFile("app/tool", fs::perms::owner_all);
+  std::string error;
+  ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
+  EXPECT_EQ(Desktop(), std::vector<std::string>{"Tool.desktop"});
+  EXPECT_EQ(Read("Desktop/Tool.desktop"), "[Desktop Entry]\nType=Application\nName=Tool\n"
+                                          "Exec=\"" +
+                                              (root_ / "app/tool").string() +
+                                              "\"\n"
+                                              "Path=" +
+                                              (root_ / "app").string() + "\n");
+  EXPECT_EQ(fs::status(root_ / "Desktop/Tool.desktop").permissions(), static_cast<fs::perms>(0755));
+}
+
+TEST_F(Link, AnythingElseBecomesALinkEntry) {
+  // Any one execute bit makes a program; a folder, a plain file and a target
+  // that does not exist are opened through their file URL.
+  MakeFile("app/others", fs::perms::owner_read | fs::perms::others_exec);
+  MakeFile("app/plain", fs::perms::owner_read | fs::perms::owner_write);
+  const struct {
+    const char* target;
+    const char* type;
+  } cases[] = {
+      {"app/others", "Type=Application\n"},
+      {"app/plain", "Type=Link\n"},
+      {"app", "Type=Link\n"},
+      {"app/missing", "Type=Link\n"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    ASSERT_TRUE(Write(c.target, "Desktop/Tool.lnk", &error)) << error;
+    const std::string text = Read("Desktop/Tool.desktop");
+    EXPECT_NE(text.find(c.type), std::string::npos) << c.target << ":\n" << text;
+  }
+  EXPECT_NE(Read("Desktop/Tool.desktop").find("URL=file://" + root_.string() + "/app/missing\n"),
+            std::string::npos);
+}
+
+TEST_F(Link, PathsAreMadeAbsoluteAndNormal) {
+  MakeFile("app/tool", fs::perms::owner_all);
+  std::string error;
+  // The launcher puts the current directory in front of an absolute target too.
+  ASSERT_TRUE(Write("app\\.\\..\\app\\tool", "Desktop\\\\Tool.lnk", &error)) << error;
+  EXPECT_NE(Read("Desktop/Tool.desktop").find("Exec=\"" + (root_ / "app/tool").string() + "\"\n"),
+            std::string::npos);
+}
+
+TEST_F(Link, AnExistingEntryIsReplacedWholeAndNoTemporaryStays) {
+  MakeFile("app/tool", fs::perms::owner_all);
+  std::ofstream(root_ / "Desktop/Tool.desktop") << std::string(4096, 'x');
+  fs::permissions(root_ / "Desktop/Tool.desktop", fs::perms::owner_read);
+  std::string error;
+  ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
+  const std::string text = Read("Desktop/Tool.desktop");
+  EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("xxxx"), std::string::npos) << text;
+  EXPECT_EQ(fs::status(root_ / "Desktop/Tool.desktop").permissions(), static_cast<fs::perms>(0755));
+  EXPECT_EQ(Desktop(), std::vector<std::string>{"Tool.desktop"});
+}
+
+TEST_F(Link, FailuresSayWhatFailedAndLeaveNothingBehind) {
+  MakeFile("app/tool", fs::perms::owner_all);
+  fs::create_directory(root_ / "Desktop/Taken.desktop");
+  MakeFile("not-a-folder", fs::perms::owner_all);
+  const struct {
+    const char* file;
+    const char* error;
+  } cases[] = {
+      {"missing/Tool.lnk", "no such folder: "},
+      {"not-a-folder/Tool.lnk", "no such folder: "},
+      {"Desktop/Taken.lnk", "cannot create "},
+      {"Desktop/..", "has no name"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Write("app/tool", c.file, &error)) << c.file;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.file << ": " << error;
+    EXPECT_EQ(Desktop(), std::vector<std::string>{"Taken.desktop"}) << c.file;
+  }
+}
+
+TEST_F(Link, AFolderWithoutWritePermissionIsRefused) {
+  MakeFile("app/tool", fs::perms::owner_all);
+  fs::permissions(root_ / "Desktop", fs::perms::owner_read | fs::perms::owner_exec);
+  if (std::ofstream(root_ / "Desktop/probe")) GTEST_SKIP() << "this user writes into any folder";
+  std::string error;
+  EXPECT_FALSE(Write("app/tool", "Desktop/Tool.lnk", &error));
+  EXPECT_NE(error.find("cannot write in "), std::string::npos) << error;
+  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// The tool's command line, argument by argument, as one table: what the
+// Windows command-line rules leave of `shortcut /A:C /T:"..." /F:"..."`.
+#include "tools/shortcut/request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+  std::vector<const char*> args;
+  // For a request that must be accepted: its target and file. For one that
+  // must be refused: "" and a piece of the one-line report.
+  std::string target;
+  std::string file_or_error;
+};
+
+const Case kAccepted[] = {
+    {{"/A:C", "/T:C:\\setup\\app\\tool.exe", "/F:C:\\Users\\user\\Desktop\\Tool.lnk"},
+     "C:\\setup\\app\\tool.exe",
+     "C:\\Users\\user\\Desktop\\Tool.lnk"},
+    // Switch letters and the action in either case, switches in any order.
+    {{"/a:c", "/t:x", "/f:y"}, "x", "y"},
+    {{"/F:y", "/A:C", "/T:x"}, "x", "y"},
+    {{"/T:x", "/f:y", "/a:C"}, "x", "y"},
+    // Values are taken as they stand: blanks, semicolons, a colon and bytes
+    // from 0x80 up, a value that itself looks like a switch.
+    {{"/A:C", "/T:/srv/a b;c\\d", "/F:\xe4 Tool.lnk"}, "/srv/a b;c\\d", "\xe4 Tool.lnk"},
+    {{"/A:C", "/T:C:\\x", "/F:/F:y"}, "C:\\x", "/F:y"},
+    {{"/A:C", "/T: ", "/F: y "}, " ", " y "},
+};
+
+const Case kRefused[] = {
+    {{}, "", "missing /A:"},
+    {{"/T:x", "/F:y"}, "", "missing /A:"},
+    {{"/A:X", "/T:x", "/F:y"}, "", "unknown action /A:X (only /A:C is known)"},
+    {{"/A:CC", "/T:x", "/F:y"}, "", "unknown action /A:CC"},
+    {{"/A:", "/T:x", "/F:y"}, "", "unknown action /A:"},
+    {{"/A:C", "/F:y"}, "", "missing /T:"},
+    {{"/A:C", "/T:", "/F:y"}, "", "missing /T:"},
+    {{"/A:C", "/T:x"}, "", "missing /F:"},
+    {{"/A:C", "/T:x", "/F:"}, "", "missing /F:"},
+    {{"/A:C", "/T:x", "/F:y", "/Q:1"}, "", "unknown switch /Q:"},
+    {{"/A:C", "/T:x", "/F:y", "/T:z"}, "", "switch /T: given twice"},
+    {{"/a:c", "/A:C", "/T:x", "/F:y"}, "", "switch /A: given twice"},
+    {{"-A:C", "/T:x", "/F:y"}, "", "unexpected argument \"-A:C\""},
+    {{"/A", "C", "/T:x", "/F:y"}, "", "unexpected argument \"/A\""},
+    {{"/AC", "/T:x", "/F:y"}, "", "unexpected argument \"/AC\""},
+    // An unquoted value with a blank arrives as two arguments.
+    {{"/A:C", "/T:C:\\My", "Files\\x", "/F:y"}, "", "unexpected argument \"Files\\x\""},
+    // A backslash before the closing quotation mark ("C:\setup\" /F:"...")
+    // keeps the quotation mark and swallows the next switch.
+    {{"/A:C", "/T:C:\\setup\" /F:C:\\Desktop\\Tool.lnk"}, "", "may not hold a quotation mark"},
+    {{"/A:C", "/T:x", "/F:C:\\Desktop\""}, "", "may not hold a quotation mark"},
+    // A file name that ends in a separator names a folder.
+    {{"/A:C", "/T:x", "/F:C:\\Desktop\\"}, "", "the shortcut file has no name"},
+    {{"/A:C", "/T:x", "/F:/home/user/Desktop/"}, "", "the shortcut file has no name"},
+};
+
+TEST(Request, AcceptsCompleteRequests) {
+  for (const Case& c : kAccepted) {
+    SCOPED_TRACE(&c - kAccepted);
+    shortcut::Request request;
+    std::string error;
+    const bool ok =
+        shortcut::ParseRequest(static_cast<int>(c.args.size()), c.args.data(), &request, &error);
+    EXPECT_TRUE(ok) << error;
+    EXPECT_EQ(request.target, c.target);
+    EXPECT_EQ(request.file, c.file_or_error);
+  }
+}
+
+TEST(Request, RefusesOthersWithOneLine) {
+  for (const Case& c : kRefused) {
+    SCOPED_TRACE(&c - kRefused);
+    shortcut::Request request;
+    std::string error;
+    const bool ok =
+        shortcut::ParseRequest(static_cast<int>(c.args.size()), c.args.data(), &request, &error);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(c.file_or_error), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+} // namespace
