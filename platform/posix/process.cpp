@@ -12,7 +12,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
+#include <poll.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -330,12 +330,10 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD code) {
   return TRUE;
 }
 
+// poll() without descriptors is a plain sleep of whole milliseconds.
 void Sleep(DWORD milliseconds) {
-  do {
-    DWORD step = milliseconds == INFINITE ? 1000000 : milliseconds;
-    struct timespec delay = {static_cast<time_t>(step / 1000),
-                             static_cast<long>(step % 1000) * 1000000L};
-    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
-    }
-  } while (milliseconds == INFINITE);
+  if (milliseconds == INFINITE) {
+    for (;;) poll(nullptr, 0, -1);
+  }
+  poll(nullptr, 0, milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds));
 }

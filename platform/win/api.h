@@ -9,7 +9,7 @@
 #include <windows.h>
 
 // Marks the programs' main routine as the executable's export.
-#define PLATFORM_EXPORT __declspec(dllexport)
+#define PLATFORM_EXPORT __attribute__((dllexport))
 
 // The process entry, supplied by the frame. The linker makes it the image's raw
 // entry point, so no C runtime start-up code runs before it.
