@@ -1,0 +1,273 @@
+"""Our "shortcut" tool end to end: pinlink finds it by its bare name on the
+search path and the shortcut appears on the desktop, natively as a desktop
+entry in the scratch HOME's Desktop, under Wine as a Shell Link on the prefix
+user's desktop, read back from the file. And the tool's own reports: a request
+it does not understand or cannot carry out gives one line on stderr, a non-zero
+exit code, and no file.
+"""
+
+import os
+import shutil
+import stat
+import struct
+import subprocess
+import tempfile
+import unittest
+import uuid
+
+import harness
+
+# The Shell Link header: its size and the class of the shell's link object.
+LINK_HEADER_SIZE = 0x4C
+LINK_CLSID = bytes.fromhex("0114020000000000c000000000000046")
+HAS_ID_LIST, HAS_LINK_INFO, IS_UNICODE = 0x1, 0x2, 0x80
+# The optional strings, in the order they follow the LinkInfo.
+NAME_STRING, RELATIVE_PATH, WORKING_DIR, ARGUMENTS, ICON_LOCATION = 0x4, 0x8, 0x10, 0x20, 0x40
+VOLUME_ID_AND_LOCAL_BASE_PATH = 0x1
+
+
+def c_string(data, start):
+    return data[start:data.index(b"\0", start)]
+
+
+def read_shell_link(path):
+    """The target path (from the LinkInfo: local base path and common path
+    suffix) and the working folder (from the string data) of a Shell Link file,
+    as texts."""
+    data = harness.read(path)
+    header_size, clsid, flags = struct.unpack_from("<I16sI", data, 0)
+    assert header_size == LINK_HEADER_SIZE, "header size %#x" % header_size
+    assert clsid == LINK_CLSID, "class %s" % clsid.hex()
+    at = LINK_HEADER_SIZE
+    if flags & HAS_ID_LIST:
+        (size,) = struct.unpack_from("<H", data, at)
+        at += 2 + size
+    target = None
+    if flags & HAS_LINK_INFO:
+        size, _, info_flags, _, base, _, suffix = struct.unpack_from("<7I", data, at)
+        if info_flags & VOLUME_ID_AND_LOCAL_BASE_PATH:
+            target = (c_string(data, at + base) + c_string(data, at + suffix)).decode("latin-1")
+        at += size
+    strings = {}
+    width, encoding = (2, "utf-16-le") if flags & IS_UNICODE else (1, "latin-1")
+    for bit in (NAME_STRING, RELATIVE_PATH, WORKING_DIR, ARGUMENTS, ICON_LOCATION):
+        if flags & bit:
+            (count,) = struct.unpack_from("<H", data, at)
+            # Wine counts the terminating zero in, which the format leaves out.
+            strings[bit] = data[at + 2:at + 2 + count * width].decode(encoding).rstrip("\0")
+            at += 2 + count * width
+    return target, strings.get(WORKING_DIR)
+
+
+def tool_dir():
+    return os.path.dirname(harness.program("shortcut"))
+
+
+def run_tool(args, cwd, prefix=()):
+    """Runs the tool directly with these arguments, behind the command prefix
+    if one is given; returns (exit code, stderr lines, stdout)."""
+    argv = list(prefix) + [harness.program("shortcut")] + args
+    env = dict(os.environ)
+    if harness.WINE:
+        argv = ["wine"] + argv
+        env.update(harness.wine_env())
+    # Files, not pipes: a Wine server that the run starts inherits the output
+    # and keeps it open for as long as it lingers, so reading a pipe to its end
+    # would wait for the server too.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        done = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=err, timeout=120)
+        out.seek(0)
+        err.seek(0)
+        stdout, stderr = out.read(), err.read()
+    # Wine's own notices also go to stderr; they are not the tool's.
+    lines = [line for line in stderr.decode("latin-1").splitlines()
+             if not line.startswith("wine:")]
+    return done.returncode, lines, stdout
+
+
+def tree(root):
+    """Every path below root."""
+    return sorted(os.path.join(d, n) for d, dirs, files in os.walk(root) for n in dirs + files)
+
+
+def as_nobody():
+    """A prefix that runs a command without root's right to write anywhere,
+    or None when there is no such user to run as."""
+    if os.geteuid() != 0:
+        return []
+    if shutil.which("setpriv") is None:
+        return None
+    try:
+        import pwd
+        pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+class ThroughPinlink(harness.Case):
+    def pinlink(self, tail):
+        return harness.run("pinlink", tail, cwd=self.scratch.work, scratch=self.scratch,
+                           path_dirs=[tool_dir()])
+
+    def make_program(self, relative, mode=stat.S_IRWXU):
+        path = self.scratch.path(*relative.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(b"#!/bin/sh\n")
+        os.chmod(path, mode)
+        return path
+
+    @unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
+    def test_the_entry_appears_on_the_desktop(self):
+        work = self.scratch.work
+        self.assertNotRegex(work, r'[ "$%\\`]', "the expected texts below assume a plain path")
+        self.make_program("app/tool")
+        self.make_program("app dir/$tool 100%")
+        self.make_program("read me.txt", stat.S_IRUSR | stat.S_IWUSR)
+        cases = [
+            (b"app\\tool;Tool.lnk", "Tool.desktop",
+             "Type=Application\nName=Tool\nExec=\"%s/app/tool\"\nPath=%s/app\n" % (work, work)),
+            (b"app dir\\$tool 100%;My Tool.LNK", "My Tool.desktop",
+             "Type=Application\nName=My Tool\nExec=\"%s/app dir/\\\\$tool 100%%%%\"\n"
+             "Path=%s/app dir\n" % (work, work)),
+            (b"read me.txt;Read me", "Read me.desktop",
+             "Type=Link\nName=Read me\nURL=file://%s/read%%20me.txt\n" % work),
+            (b"missing;Gone.lnk", "Gone.desktop",
+             "Type=Link\nName=Gone\nURL=file://%s/missing\n" % work),
+        ]
+        desktop = self.scratch.desktop
+        for tail, name, body in cases:
+            with self.subTest(tail=tail):
+                self.assertEqual(self.pinlink(tail), 0)
+                entry = os.path.join(desktop, name)
+                self.assertEqual(harness.read(entry).decode(), "[Desktop Entry]\n" + body)
+                self.assertEqual(stat.S_IMODE(os.stat(entry).st_mode), 0o755)
+                os.remove(entry)
+                self.assertEqual(os.listdir(desktop), [], "only the entry, no temporary file")
+
+    @unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
+    def test_a_second_run_replaces_the_entry(self):
+        self.make_program("one")
+        self.make_program("two")
+        for target in ["one", "two"]:
+            self.assertEqual(self.pinlink(target.encode() + b";Tool.lnk"), 0)
+        entry = harness.read(os.path.join(self.scratch.desktop, "Tool.desktop")).decode()
+        self.assertIn('Exec="%s/two"\n' % self.scratch.work, entry)
+        self.assertEqual(os.listdir(self.scratch.desktop), ["Tool.desktop"])
+
+    @unittest.skipUnless(harness.WINE, "Shell Links are made by the Windows side")
+    def test_the_shell_link_appears_on_the_desktop(self):
+        # The Wine desktop is shared by the suite: names of this test's own.
+        stem = "e2e-" + uuid.uuid4().hex[:8]
+        self.make_program("app/tool.exe")
+        self.make_program("app dir/my tool.exe")
+        work = harness.system_path(self.scratch.work)
+        cases = [
+            (b"app\\tool.exe;" + stem.encode() + b"-Tool.lnk", stem + "-Tool.lnk",
+             work + "\\app\\tool.exe", work + "\\app"),
+            (b"app dir\\my tool.exe;" + stem.encode() + b" My Tool", stem + " My Tool.lnk",
+             work + "\\app dir\\my tool.exe", work + "\\app dir"),
+        ]
+        for tail, name, target, folder in cases:
+            with self.subTest(tail=tail):
+                link = os.path.join(self.scratch.desktop, name)
+                self.addCleanup(lambda path=link: os.path.exists(path) and os.remove(path))
+                self.assertEqual(self.pinlink(tail), 0)
+                self.assertTrue(os.path.exists(link), "no %s on the desktop" % name)
+                found, working = read_shell_link(link)
+                self.assertEqual(found.lower(), target.lower())
+                self.assertEqual(working.lower(), folder.lower())
+
+    @unittest.skipUnless(harness.WINE, "Shell Links are made by the Windows side")
+    def test_a_second_run_replaces_the_shell_link(self):
+        name = "e2e-%s.lnk" % uuid.uuid4().hex[:8]
+        link = os.path.join(self.scratch.desktop, name)
+        self.addCleanup(lambda: os.path.exists(link) and os.remove(link))
+        for target in [b"one.exe", b"two.exe"]:
+            self.make_program(target.decode())
+            self.assertEqual(self.pinlink(target + b";" + name.encode()), 0)
+        found, _ = read_shell_link(link)
+        expected = harness.system_path(self.scratch.path("two.exe"))
+        self.assertEqual(found.lower(), expected.lower())
+
+    def test_requests_the_tool_refuses_leave_nothing(self):
+        # An empty target or name puts a backslash right before a closing
+        # quotation mark, which the command-line rules keep as part of the
+        # value: the tool refuses the request rather than write its shortcut
+        # somewhere else, and pinlink still ends with 0.
+        self.make_program("app/tool")
+        places = sorted({self.scratch.work, self.scratch.home, self.scratch.desktop})
+        before = [tree(p) for p in places]
+        for tail in [b";Tool.lnk", b"app\\tool;", b";"]:
+            with self.subTest(tail=tail):
+                self.assertEqual(self.pinlink(tail), 0)
+                self.assertEqual([tree(p) for p in places], before)
+
+
+class Reports(harness.Case):
+    """The tool run by itself, as a person or a script would run it."""
+
+    def check_refused(self, args, code, words, prefix=()):
+        """The tool ends with `code` and one line on stderr that holds `words`,
+        writes nothing on stdout, and leaves the scratch directory as it was."""
+        before = tree(self.scratch.root)
+        exit_code, lines, out = run_tool(args, self.scratch.work, prefix)
+        self.assertEqual(exit_code, code, lines)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("shortcut: "), lines[0])
+        self.assertIn(words, lines[0])
+        self.assertEqual(out, b"")
+        self.assertEqual(tree(self.scratch.root), before)
+
+    def path(self, *parts):
+        return harness.system_path(os.path.join(self.scratch.root, *parts))
+
+    def test_requests_it_does_not_understand(self):
+        file = "/F:" + self.path("home", "Desktop", "Tool.lnk")
+        cases = [
+            ([], "missing /A:"),
+            (["/A:X", "/T:t", file], "unknown action /A:X (only /A:C is known)"),
+            (["/A:D", "/T:t", file], "unknown action /A:D"),
+            (["/A:C", file], "missing /T:"),
+            (["/A:C", "/T:", file], "missing /T:"),
+            (["/A:C", "/T:t"], "missing /F:"),
+            (["/A:C", "/T:t", file, "/Z:1"], "unknown switch /Z:"),
+            (["/A:C", "/T:t", "/T:u", file], "switch /T: given twice"),
+            (["A:C", "/T:t", file], 'unexpected argument "A:C"'),
+            (["/A:C", "/T:t", "/F:" + self.path("home", "Desktop") + "\\"], "has no name"),
+        ]
+        for args, words in cases:
+            with self.subTest(args=args):
+                self.check_refused(args, 1, words)
+
+    def test_shortcuts_it_cannot_make(self):
+        # A folder that is missing, and a file where the folder should be.
+        with open(os.path.join(self.scratch.root, "file"), "wb"):
+            pass
+        for folder in [("missing",), ("file",), ("missing", "deeper")]:
+            with self.subTest(folder=folder):
+                file = self.path(*folder, "Tool.lnk")
+                where = ("\\" if harness.WINE else "/").join(folder)
+                self.check_refused(["/A:C", "/T:t", "/F:" + file], 2, where)
+
+    @unittest.skipIf(harness.WINE, "Wine lets root write anywhere; the native run covers this")
+    def test_a_desktop_it_may_not_write_to(self):
+        prefix = as_nobody()
+        if prefix is None:
+            self.skipTest("running as root with no unprivileged user to run the tool as")
+        # The unprivileged user must reach the scratch folders and the tool.
+        for d in [self.scratch.root, self.scratch.home, self.scratch.work]:
+            os.chmod(d, 0o755)
+        code, lines, _ = run_tool([], self.scratch.work, prefix)
+        if code != 1:
+            self.skipTest("the unprivileged user cannot run the built tool: %s" % lines)
+        desktop = os.path.join(self.scratch.home, "Desktop")
+        os.chmod(desktop, 0o555)
+        self.check_refused(["/a:c", "/t:" + self.scratch.work, "/f:" + desktop + "\\Tool.lnk"],
+                           2, "Permission denied", prefix=prefix)
+
+
+if __name__ == "__main__":
+    unittest.main()
