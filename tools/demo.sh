@@ -1,31 +1,53 @@
 #!/usr/bin/env bash
-# Builds the programs natively and shows what they do, in a scratch directory
-# with a scratch HOME: nothing of the user's own desktop or files is touched.
+# The README's first command. Installs what the build needs (tools/setup.sh),
+# builds the programs natively, and shows them at work in a scratch directory
+# with a scratch HOME: kovra leaves its marker file, then pinlink, with our
+# shortcut tool on PATH, puts a shortcut on the scratch desktop. Nothing of the
+# user's own desktop or files is touched, and the scratch directory is removed
+# at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake --preset native >/dev/null
-cmake --build --preset native >/dev/null
 
-build=$PWD/build/native
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+
+echo "Building pinlink, kovra and shortcut (native preset)..."
+if ! { cmake --preset native && cmake --build --preset native --target pinlink kovra shortcut; } \
+  >"$scratch/build.log" 2>&1; then
+  cat "$scratch/build.log"
+  echo "demo: the build failed" >&2
+  exit 1
+fi
+build=$PWD/build/native
+
+# A setup directory with a program to make a shortcut for, and an empty desktop.
 mkdir -p "$scratch/home/Desktop" "$scratch/setup/app"
-printf '#!/bin/sh\necho hello\n' > "$scratch/setup/app/tool"
+printf '#!/bin/sh\necho "hello from the tool"\n' >"$scratch/setup/app/tool"
 chmod +x "$scratch/setup/app/tool"
 cd "$scratch/setup"
 
-echo "\$ kovra"
-"$build/marker/kovra"
-echo "kovra.flg now holds:"
-od -c kovra.flg
+# The programs see only the scratch HOME (so the desktop is its Desktop; no
+# XDG_CONFIG_HOME leads to the user's own), and PATH leads to our tool.
+run() {
+  env -i HOME="$scratch/home" PATH="$build/tools/shortcut:/usr/bin:/bin" "$@"
+}
 
 echo
-echo "\$ pinlink 'app\\tool;Tool.lnk'    (with our shortcut tool on PATH)"
-HOME=$scratch/home PATH="$build/tools/shortcut:$PATH" "$build/launcher/pinlink" 'app\tool;Tool.lnk'
+echo "In $scratch/setup:"
+echo "\$ kovra"
+run "$build/marker/kovra"
+echo "kovra.flg now holds $(stat -c %s kovra.flg) bytes:"
+od -A d -t x1 -c kovra.flg
+
+echo
+echo "\$ pinlink 'app\\tool;Tool.lnk'"
+echo "  (it runs: shortcut /A:C /T:\"<current dir>\\app\\tool\" /F:\"<desktop>\\Tool.lnk\", our tool on PATH)"
+run "$build/launcher/pinlink" 'app\tool;Tool.lnk'
 echo "The desktop ($scratch/home/Desktop) now holds:"
 ls -l "$scratch/home/Desktop"
-for f in "$scratch/home/Desktop"/*; do
-  [ -f "$f" ] && { echo "--- $(basename "$f")"; cat "$f"; }
+for entry in "$scratch/home/Desktop"/*; do
+  [ -f "$entry" ] || continue
+  echo "--- $(basename "$entry")"
+  cat "$entry"
 done
-exit 0
