@@ -149,7 +149,9 @@ TEST_F(Link, FailuresSayWhatFailedAndLeaveNothingBehind) {
 TEST_F(Link, AFolderWithoutWritePermissionIsRefused) {
   MakeFile("app/tool", fs::perms::owner_all);
   fs::permissions(root_ / "Desktop", fs::perms::owner_read | fs::perms::owner_exec);
-  if (std::ofstream(root_ / "Desktop/probe")) GTEST_SKIP() << "this user writes into any folder";
+  if (std::ofstream(root_ / "Desktop/probe"))
+    GTEST_SKIP() << "this user writes into any folder; the end-to-end suite runs this case "
+                    "as an unprivileged user";
   std::string error;
   EXPECT_FALSE(Write("app/tool", "Desktop/Tool.lnk", &error));
   EXPECT_NE(error.find("cannot write in "), std::string::npos) << error;
