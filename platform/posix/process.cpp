@@ -236,6 +236,11 @@ void ExitProcess(UINT code) {
   _exit(static_cast<int>(code));
 }
 
+// Every handle of the layer is opened close-on-exec, so the child inherits none
+// of them, as with handle inheritance off. Unlike a Windows child that gets no
+// standard handles, it keeps the parent's standard streams: here they are how
+// a console tool's messages stay visible, as its own console window would be.
+// The environment is the parent's; creation flags are not looked at.
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
                     LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR directory,
                     LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process) {
