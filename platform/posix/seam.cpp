@@ -33,37 +33,49 @@ uint32_t gTraceLength = 0;
 
 void SeamReset(void) {
   for (SeamEntry& entry : gSeam) {
-    entry.calls = 0;
-    entry.failAt = 0;
+    __atomic_store_n(&entry.calls, 0, __ATOMIC_RELAXED);
+    __atomic_store_n(&entry.failAt, 0, __ATOMIC_RELAXED);
     entry.code = 0;
   }
-  gTraceLength = 0;
+  __atomic_store_n(&gTraceLength, 0, __ATOMIC_RELAXED);
 }
 
 void SeamFailAt(SeamCall call, uint32_t nth, uint32_t code) {
-  gSeam[call].failAt = gSeam[call].calls + nth;
   gSeam[call].code = code;
+  uint32_t calls = __atomic_load_n(&gSeam[call].calls, __ATOMIC_RELAXED);
+  __atomic_store_n(&gSeam[call].failAt, calls + nth, __ATOMIC_RELEASE);
 }
 
 uint32_t SeamCalls(SeamCall call) {
-  return gSeam[call].calls;
+  return __atomic_load_n(&gSeam[call].calls, __ATOMIC_RELAXED);
 }
 
 uint32_t SeamTrace(const SeamCall** trace) {
   *trace = gTrace;
-  return gTraceLength;
+  uint32_t length = __atomic_load_n(&gTraceLength, __ATOMIC_RELAXED);
+  return length < kSeamTraceCapacity ? length : kSeamTraceCapacity;
 }
 
 const char* SeamName(SeamCall call) {
   return gSeam[call].name;
 }
 
+// The layer may be called from several threads at once (the locks of the frame
+// and the channel layer are tested that way), so the counters and the trace
+// are updated atomically: each call gets a count and a trace slot of its own,
+// and an armed fault fires for exactly one call.
 bool SeamHit(SeamCall call, uint32_t* code) {
   SeamEntry& entry = gSeam[call];
-  entry.calls++;
-  if (gTraceLength < kSeamTraceCapacity) gTrace[gTraceLength++] = call;
-  if (entry.failAt == 0 || entry.calls != entry.failAt) return false;
-  entry.failAt = 0;
+  uint32_t calls = __atomic_add_fetch(&entry.calls, 1, __ATOMIC_RELAXED);
+  if (__atomic_load_n(&gTraceLength, __ATOMIC_RELAXED) < kSeamTraceCapacity) {
+    uint32_t slot = __atomic_fetch_add(&gTraceLength, 1, __ATOMIC_RELAXED);
+    if (slot < kSeamTraceCapacity) gTrace[slot] = call;
+  }
+  uint32_t failAt = __atomic_load_n(&entry.failAt, __ATOMIC_ACQUIRE);
+  if (failAt == 0 || calls != failAt) return false;
+  if (!__atomic_compare_exchange_n(&entry.failAt, &failAt, 0, false, __ATOMIC_ACQ_REL,
+                                   __ATOMIC_RELAXED))
+    return false;
   *code = entry.code;
   return true;
 }
