@@ -12,6 +12,7 @@ import stat
 import time
 
 import harness
+import test_frame
 
 HEAD = b'shortcut /A:C /T:"'
 CAPACITY = 256
@@ -76,6 +77,18 @@ class Pinlink(harness.Case):
     def expected(self, target, name):
         directory = harness.system_path(self.scratch.work).encode()
         return tool_line(directory, target, desktop_path(self.scratch).encode(), name)
+
+    def test_the_tail_is_cut_from_pinlinks_own_command_line(self):
+        # The frame's table of whole command lines, through the real program:
+        # what the tool is given shows where the frame cut the tail.
+        for line, tail in test_frame.TAIL_CASES:
+            with self.subTest(line=line):
+                self.assertEqual(self.pinlink(line=line), 0)
+                if b";" in tail:
+                    target, _, name = tail.partition(b";")
+                    self.assertEqual([c[2] for c in self.calls()], [self.expected(target, name)])
+                else:
+                    self.assertEqual(self.calls(), [])
 
     def test_the_tool_gets_each_request_as_one_command_line(self):
         for tail, target, name in REQUESTS:
