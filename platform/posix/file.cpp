@@ -105,6 +105,16 @@ int FdOf(HANDLE file) {
   return entry == nullptr ? -1 : entry->fd;
 }
 
+// A pipe has no file pointer and no end to move: Windows refuses both with
+// ERROR_INVALID_FUNCTION (measured under Wine on a FIFO), a code that counts
+// as a failure, where lseek()'s ESPIPE would map to one that does not.
+bool RefusedOnPipe(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return false;
+  SetLastError(ERROR_INVALID_FUNCTION);
+  return true;
+}
+
 } // namespace
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
@@ -183,7 +193,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
     return INVALID_SET_FILE_POINTER;
   }
   int fd = FdOf(file);
-  if (fd < 0) return INVALID_SET_FILE_POINTER;
+  if (fd < 0 || RefusedOnPipe(fd)) return INVALID_SET_FILE_POINTER;
   int whence = method == FILE_BEGIN     ? SEEK_SET
                : method == FILE_CURRENT ? SEEK_CUR
                : method == FILE_END     ? SEEK_END
@@ -217,7 +227,7 @@ BOOL SetEndOfFile(HANDLE file) {
     return FALSE;
   }
   int fd = FdOf(file);
-  if (fd < 0) return FALSE;
+  if (fd < 0 || RefusedOnPipe(fd)) return FALSE;
   off_t position = lseek(fd, 0, SEEK_CUR);
   if (position >= 0 && ftruncate(fd, position) == 0) return TRUE;
   int error = errno;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition) {
@@ -137,6 +139,34 @@ TEST(Files, AFullDeviceFailsTruncationAndWritesAsWindowsDoes) {
   EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
   EXPECT_EQ(written, 0u);
   EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST(Files, APipeHasNoFilePointerAndNoEndToMove) {
+  // As under Wine: both calls fail with ERROR_INVALID_FUNCTION, and writing
+  // goes through to the reader.
+  ScratchDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
+  const DWORD shared = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE reader = CreateFileA(fifo.c_str(), GENERIC_READ, shared, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  HANDLE writer = Open(fifo, GENERIC_WRITE, shared, OPEN_EXISTING);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileType(writer), FILE_TYPE_PIPE);
+  EXPECT_EQ(SetFilePointer(writer, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FUNCTION);
+  EXPECT_FALSE(SetEndOfFile(writer));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FUNCTION);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(writer, "kovra", 5, &written, nullptr));
+  EXPECT_EQ(written, 5u);
+  EXPECT_TRUE(CloseHandle(writer));
+  char got[8] = {};
+  DWORD read = 0;
+  EXPECT_TRUE(ReadFile(reader, got, sizeof got, &read, nullptr));
+  EXPECT_EQ(std::string(got, read), "kovra");
+  EXPECT_TRUE(CloseHandle(reader));
 }
 
 TEST(CurrentDirectory, ReportsTheSizeNeededWhenTheBufferIsTooSmall) {
