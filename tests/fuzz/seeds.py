@@ -1,0 +1,113 @@
+"""Writes the seed corpora under corpus/, one file per case: the command lines
+of the tail-cut table, the requests of the launcher's edge cases, command lines
+for the platform's splitter, and small channel programs (kovra's own run and
+its failure cases). Run it again after changing a table; the files are kept in
+the tree."""
+
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+Q, B, T = b'"', b" ", b"\t"
+
+TAIL = [
+    Q + b"C:\\Program Files\\Tools\\pinlink.exe" + Q + B + b"x;y",
+    b"pinlink" + B * 3 + b"x;y" + B * 2,
+    b"pinlink",
+    b"pinlink" + B * 2,
+    Q + b"pinlink" + Q,
+    Q + b"pinlink" + Q + b"x;y",
+    Q + Q + B + b"x",
+    B * 2 + b"pinlink" + B + b"x;y",
+    T + b"pinlink" + B + b"x;y",
+    b"pinlink" + T + b"x;y",
+    Q + b"pinlink" + Q + T + b"x;y",
+    b"pin" + Q + b"link" + B + b"x" + Q + B + b"y",
+    Q + b"C:\\Tools\\pinlink.exe" + B + b"x;y",
+    b"",
+]
+
+SETUP, DESKTOP = b"C:\\setup", b"C:\\Users\\user\\Desktop"
+COMPOSE = [
+    (SETUP, DESKTOP, b"app\\tool.exe;Tool.lnk"),
+    (SETUP, DESKTOP, b";"),
+    (SETUP, DESKTOP, b";Tool.lnk"),
+    (SETUP, DESKTOP, b"app\\tool.exe;"),
+    (SETUP, DESKTOP, b"a;b;c"),
+    (SETUP, DESKTOP, b"a ; b"),
+    (SETUP, DESKTOP, b'"app\\tool.exe;Tool.lnk"'),
+    (b"D:\\", DESKTOP, b"app\\tool.exe;Tool.lnk"),
+    (SETUP, DESKTOP, b"C:\\app\\tool.exe;Tool.lnk"),
+    (SETUP, DESKTOP, b"t" * 240 + b";Tool.lnk"),
+    (b"", DESKTOP, b"app\\tool.exe;Tool.lnk"),
+    (b"d" * 259, b" " * 511, b"app\\tool.exe;Tool.lnk"),
+    (SETUP, DESKTOP, b"app\\tool.exe Tool.lnk"),
+]
+
+CMDLINE = [
+    b'shortcut /A:C /T:"C:\\setup\\app\\tool.exe" /F:"C:\\Users\\user\\Desktop\\Tool.lnk"',
+    b'shortcut /A:C /T:"D:\\\\app" /F:"C:\\Desktop\\"',
+    b'"C:\\Program Files\\x.exe" a "b c" d\\"e f\\\\"g h"',
+    b'prog "" x\t"a""b" \\\\\\"',
+    b"prog a\0b c\0\0\"d\\",
+]
+
+# Channel programs: (operation, fault, operands...). Operation byte: the step
+# in its value modulo 5 (open, write, line end, close, close all), the number's
+# index in bits 3 and 4 (0 picks channel 1). Fault byte: even for none, else
+# bits 1-3 pick the function, bit 4 the first or second call, bits 5-7 the code.
+OPEN, WRITE, LINE_END, CLOSE, CLOSE_ALL = range(5)
+NONE = 0
+KOVRA_NAME = 2
+HEAP, CREATE, TYPE, POINTER, END, WRITE_CALL, CLOSE_CALL = range(7)
+CODES = [2, 5, 6, 32, 39, 40, 112, 0]
+
+
+def fault(call, code, nth=1):
+    return 1 | call << 1 | (nth - 1) << 4 | CODES.index(code) << 5
+
+
+def kovra(open_fault=NONE, write_fault=NONE, end_fault=NONE, close_fault=NONE, name=KOVRA_NAME):
+    return bytes([OPEN, open_fault, name, WRITE, write_fault, 5]) + b"kovra" + bytes(
+        [LINE_END, end_fault, CLOSE, close_fault, CLOSE_ALL, NONE])
+
+
+CHANNELS = [
+    kovra(),
+    kovra(open_fault=fault(CREATE, 32)),
+    kovra(open_fault=fault(HEAP, 0)),
+    kovra(open_fault=fault(TYPE, 6)),
+    kovra(open_fault=fault(POINTER, 5)),
+    kovra(open_fault=fault(END, 6)),
+    kovra(open_fault=fault(END, 112)),
+    kovra(write_fault=fault(WRITE_CALL, 112)),
+    kovra(end_fault=fault(WRITE_CALL, 39)),
+    kovra(close_fault=fault(END, 6)),
+    kovra(close_fault=fault(CLOSE_CALL, 6)),
+    kovra(name=4),  # an empty name
+    kovra(name=7),  # a missing directory
+    # Two channels on one file, a duplicate number, then close all with faults.
+    bytes([OPEN, NONE, 0, OPEN, NONE, 0, OPEN | 1 << 3, NONE, 0, OPEN | 1 << 3, NONE, 1,
+           WRITE | 1 << 3, NONE, 3]) + b"abc" + bytes([CLOSE_ALL, fault(CLOSE_CALL, 5, 2)]),
+]
+
+
+def write(surface, cases, encode=lambda case: case):
+    folder = os.path.join(HERE, "corpus", surface)
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    for i, case in enumerate(cases):
+        with open(os.path.join(folder, "seed-%02d" % i), "wb") as f:
+            f.write(encode(case))
+
+
+def compose(case):
+    directory, desktop, tail = case
+    return struct.pack("<HH", len(directory), len(desktop)) + directory + desktop + tail
+
+
+write("tail", TAIL)
+write("compose", COMPOSE, compose)
+write("cmdline", CMDLINE)
+write("channels", CHANNELS)
