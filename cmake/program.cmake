@@ -5,9 +5,13 @@
 # export. Elsewhere it is a native program whose main() comes from the platform
 # layer and which needs no C++ runtime library when it runs.
 
+# The manifest and the resource template stand beside this file, wherever the
+# project that includes it lives.
+set(PROGRAM_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 if(WIN32)
   add_compile_options(-Os -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns
-                      -fno-threadsafe-statics -fno-stack-protector)
+                      $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics> -fno-stack-protector)
   set(PROGRAM_LINK_OPTIONS
       -mwindows -nostdlib -nostartfiles -s
       -Wl,-e,_ProcessEntry -Wl,--kill-at
@@ -16,25 +20,31 @@ else()
   set(PROGRAM_LINK_OPTIONS -static-libstdc++ -static-libgcc -Wl,--as-needed)
 endif()
 
-# add_program(name [DESCRIPTION text] source...). On Windows the executable
-# carries an asInvoker manifest and a version record with the description.
+# add_program(name [DESCRIPTION text] [BARE] source...). On Windows the
+# executable carries an asInvoker manifest and a version record with the
+# description. A BARE program links neither the frame nor the platform layer:
+# the benchmark's floor programs, which call the system directly, are built so,
+# with every other flag and resource of the shipped programs.
 function(add_program name)
-  cmake_parse_arguments(P "" "DESCRIPTION" "" ${ARGN})
+  cmake_parse_arguments(P "BARE" "DESCRIPTION" "" ${ARGN})
   if(WIN32)
     set(PROGRAM_NAME ${name})
     set(PROGRAM_DESCRIPTION ${P_DESCRIPTION})
     if(NOT PROGRAM_DESCRIPTION)
       set(PROGRAM_DESCRIPTION ${name})
     endif()
-    set(PROGRAM_MANIFEST ${PROJECT_SOURCE_DIR}/cmake/program.manifest)
-    configure_file(${PROJECT_SOURCE_DIR}/cmake/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc
-                   @ONLY)
+    set(PROGRAM_MANIFEST ${PROGRAM_CMAKE_DIR}/program.manifest)
+    configure_file(${PROGRAM_CMAKE_DIR}/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc @ONLY)
     add_executable(${name} WIN32 ${P_UNPARSED_ARGUMENTS} ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}.rc PROPERTIES
                                 OBJECT_DEPENDS ${PROGRAM_MANIFEST})
+  elseif(P_BARE)
+    add_executable(${name} ${P_UNPARSED_ARGUMENTS})
   else()
     add_executable(${name} ${P_UNPARSED_ARGUMENTS} $<TARGET_OBJECTS:platform_main>)
   endif()
-  target_link_libraries(${name} PRIVATE frame platform)
+  if(NOT P_BARE)
+    target_link_libraries(${name} PRIVATE frame platform)
+  endif()
   target_link_options(${name} PRIVATE ${PROGRAM_LINK_OPTIONS})
 endfunction()

@@ -1,0 +1,20 @@
+// The floor of kovra: the least a program can do to leave the marker file, made
+// with the operating system's own calls (this file calls POSIX directly, as a
+// floor must). Open or create the file, hold it alone, empty it, write the word
+// and the line end, cut it behind them, close it. Nothing else: no type query,
+// no positioning, no handle table, no failure record.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+int main(void) {
+  int fd = open("kovra.flg", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return 0;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && ftruncate(fd, 0) == 0) {
+    ssize_t a = write(fd, "kovra", 5);
+    ssize_t b = write(fd, "\r\n", 2);
+    if (a == 5 && b == 2) ftruncate(fd, 7);
+  }
+  close(fd);
+  return 0;
+}

@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# The cost of a run of each program against its floor: a minimal program of our
+# own that makes only the system calls of the same job (bench/native,
+# bench/win32). Builds everything in its own trees, build/bench-native and
+# build/bench-win32, and prints Markdown tables, program and floor side by side:
+#
+#   natively: instructions per run (callgrind), system calls per run (strace -f,
+#             the started tool included), wall time (hyperfine, both in one
+#             invocation), stripped size and run-time libraries (ldd);
+#   win32:    the .exe file section by section (objdump -h) and the run time of
+#             both under Wine (hyperfine, both in one invocation).
+#
+# usage: bash bench/run.sh [--check]
+#
+# With --check it also holds the figures to their budgets and exits non-zero
+# when one is broken: natively each program within 1.25 times its floor's
+# instructions and 1.3 times its system calls, linking no library but the C
+# library; each .exe at most 8 KiB. Wall times are printed, never checked.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+check=0
+case "${1:-}" in
+  --check) check=1 ;;
+  "") ;;
+  *) echo "usage: bash bench/run.sh [--check]" >&2; exit 2 ;;
+esac
+
+native=$root/build/bench-native
+win32=$root/build/bench-win32
+failures=()
+
+# The request that pinlink gets in every run, and the budgets.
+request='app.exe;App.lnk'
+instruction_budget=1.25
+syscall_budget=1.30
+exe_budget=8192
+
+# Runs a command quietly; shows its output only when it fails.
+quiet() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "bench: failed: $*" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+
+# build DIR BUILD_TYPE [cmake args...]: the programs of the main project and the
+# bench's own, each in a tree of its own under DIR.
+build() {
+  local dir=$1 type=$2
+  shift 2
+  quiet cmake -S . -B "$dir/programs" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF "$@"
+  quiet cmake --build "$dir/programs" --target kovra pinlink
+  quiet cmake -S bench -B "$dir/bench" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+  quiet cmake --build "$dir/bench"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+within() { awk -v r="$1" -v max="$2" 'BEGIN { exit !(r <= max) }'; }
+thousands() { echo "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
+
+# hyperfine's JSON export: the mean and standard deviation of each command, in
+# milliseconds, one command a line.
+times_of() {
+  python3 - "$1" <<'EOF'
+import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print("%.3f %.3f" % (r["mean"] * 1000, r["stddev"] * 1000))
+EOF
+}
+
+# ---------------------------------------------------------------------------
+# Natively
+
+build "$native" RelWithDebInfo
+run=$native/run
+rm -rf "$run"
+mkdir -p "$run/home"
+tmp=$native/tmp
+mkdir -p "$tmp"
+# Every run sees the same small environment: a HOME of its own (no desktop
+# configuration, so the desktop is $HOME/Desktop) and PATH with the bench's
+# do-nothing tool first.
+clean_env=(env -i HOME="$run/home" PATH="$native/bench/tool:/usr/bin:/bin" LC_ALL=C)
+
+instructions() {
+  (cd "$run" && "${clean_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1) |
+    awk '/Collected/ { print $NF }'
+}
+
+syscalls() {
+  (cd "$run" && "${clean_env[@]}" strace -f -c -o "$tmp/strace" "$@" >/dev/null)
+  awk '$NF == "total" { print $4 }' "$tmp/strace"
+}
+
+stripped_size() {
+  strip -o "$tmp/stripped" "$1"
+  stat -c %s "$tmp/stripped"
+}
+
+# The shared libraries a program loads, but for the dynamic loader and the vDSO.
+libraries() {
+  ldd "$1" | awk '$1 !~ /^(linux-vdso|linux-gate)/ && $1 !~ /ld-linux/ { print $1 }' | sort | tr '\n' ' ' |
+    sed 's/ $//'
+}
+
+echo "## Natively ($(uname -m), $(ldd --version | head -1 | sed 's/.* //') glibc)"
+echo
+for program in kovra pinlink; do
+  case $program in
+    kovra) ours=$native/programs/marker/kovra args=() ;;
+    pinlink) ours=$native/programs/launcher/pinlink args=("$request") ;;
+  esac
+  floor=$native/bench/floor/$program
+  # A first run of each leaves the marker file behind, so that every measured
+  # run finds it there: the usual case of a repeated run.
+  (cd "$run" && "${clean_env[@]}" "$ours" "${args[@]}" && "${clean_env[@]}" "$floor" "${args[@]}")
+
+  ours_instructions=$(instructions "$ours" "${args[@]}")
+  floor_instructions=$(instructions "$floor" "${args[@]}")
+  ours_syscalls=$(syscalls "$ours" "${args[@]}")
+  floor_syscalls=$(syscalls "$floor" "${args[@]}")
+  (cd "$run" && "${clean_env[@]}" hyperfine -N --warmup 20 --runs 300 --export-json "$tmp/times.json" \
+    -n "$program" "$ours ${args[*]}" -n floor "$floor ${args[*]}" >/dev/null)
+  { read -r ours_time ours_dev; read -r floor_time floor_dev; } < <(times_of "$tmp/times.json")
+  ours_size=$(stripped_size "$ours")
+  floor_size=$(stripped_size "$floor")
+  ours_libs=$(libraries "$ours")
+  floor_libs=$(libraries "$floor")
+
+  instruction_ratio=$(ratio "$ours_instructions" "$floor_instructions")
+  syscall_ratio=$(ratio "$ours_syscalls" "$floor_syscalls")
+  echo "| $program | ours | floor | ratio | budget |"
+  echo "|---|---:|---:|---:|---|"
+  echo "| instructions per run | $(thousands "$ours_instructions") | $(thousands "$floor_instructions") | $instruction_ratio | ≤ $instruction_budget |"
+  echo "| system calls per run | $ours_syscalls | $floor_syscalls | $syscall_ratio | ≤ $syscall_budget |"
+  echo "| wall time per run (ms) | $ours_time ± $ours_dev | $floor_time ± $floor_dev | $(ratio "$ours_time" "$floor_time") | none |"
+  echo "| size, stripped (bytes) | $(thousands "$ours_size") | $(thousands "$floor_size") | $(ratio "$ours_size" "$floor_size") | none |"
+  echo "| run-time libraries | $ours_libs | $floor_libs | | the C library only |"
+  echo
+
+  within "$instruction_ratio" "$instruction_budget" ||
+    failures+=("$program: $ours_instructions instructions, $instruction_ratio times the floor's")
+  within "$syscall_ratio" "$syscall_budget" ||
+    failures+=("$program: $ours_syscalls system calls, $syscall_ratio times the floor's")
+  [ "$ours_libs" = "libc.so.6" ] || failures+=("$program: loads $ours_libs")
+done
+echo "Instructions: the program's own process, from its first instruction to its"
+echo "end (callgrind); system calls: the process and the tool it starts (strace -f)."
+echo "pinlink gets the request $request and starts the bench's do-nothing tool."
+echo
+
+# ---------------------------------------------------------------------------
+# Windows executables
+
+build "$win32" MinSizeRel -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake"
+
+# section_sizes EXE: "name size file-bytes" per section, the headers first; a
+# section without contents (.bss) takes no file bytes, every other one takes
+# whole 512-byte blocks.
+section_sizes() {
+  local index name size vma lma offset align flags first=""
+  while read -r index name size vma lma offset align; do
+    [[ $index =~ ^[0-9]+$ ]] || continue
+    read -r flags
+    size=$((16#$size))
+    offset=$((16#$offset))
+    if [ -z "$first" ] && [ "$offset" -gt 0 ]; then
+      first=$offset
+      echo "headers $offset $offset"
+    fi
+    if [[ $flags == *CONTENTS* ]]; then
+      echo "$name $size $(((size + 511) / 512 * 512))"
+    else
+      echo "$name $size 0"
+    fi
+  done < <(i686-w64-mingw32-objdump -h "$1")
+}
+
+echo "## Windows executables (i686, section by section)"
+echo
+for program in kovra pinlink; do
+  case $program in
+    kovra) ours=$win32/programs/marker/kovra.exe ;;
+    pinlink) ours=$win32/programs/launcher/pinlink.exe ;;
+  esac
+  floor=$win32/bench/floor/$program.exe
+  section_sizes "$ours" >"$tmp/ours.sections"
+  section_sizes "$floor" >"$tmp/floor.sections"
+  ours_bytes=$(stat -c %s "$ours")
+  floor_bytes=$(stat -c %s "$floor")
+  echo "| $program.exe | ours: size | ours: in file | floor: size | floor: in file |"
+  echo "|---|---:|---:|---:|---:|"
+  # Every section of either, in the order of ours, then those only the floor has.
+  awk '
+    FNR == NR { ours[$1] = $2 " | " $3; order[++n] = $1; next }
+    { floor[$1] = $2 " | " $3; if (!($1 in ours)) order[++n] = $1 }
+    END {
+      for (i = 1; i <= n; i++) {
+        s = order[i]
+        printf "| %s | %s | %s |\n", s, (s in ours) ? ours[s] : "- | -", (s in floor) ? floor[s] : "- | -"
+      }
+    }' "$tmp/ours.sections" "$tmp/floor.sections"
+  echo "| **file** | | **$ours_bytes** | | **$floor_bytes** |"
+  echo
+  [ "$ours_bytes" -le "$exe_budget" ] || failures+=("$program.exe: $ours_bytes bytes, over $exe_budget")
+done
+
+# Both of each pair under Wine, in a prefix of the bench's own, the tool beside
+# them as shortcut.exe, where a bare name is looked for first.
+wine_dir=$win32/wine
+wine_run=$wine_dir/run
+mkdir -p "$wine_dir/home"
+rm -rf "$wine_run"
+mkdir -p "$wine_run"
+cp "$win32/programs/marker/kovra.exe" "$win32/programs/launcher/pinlink.exe" "$wine_run/"
+cp "$win32/bench/floor/kovra.exe" "$wine_run/floor-kovra.exe"
+cp "$win32/bench/floor/pinlink.exe" "$wine_run/floor-pinlink.exe"
+cp "$win32/bench/tool/shortcut.exe" "$wine_run/"
+wine_env=(env -i HOME="$wine_dir/home" PATH=/usr/bin:/bin LC_ALL=C WINEPREFIX="$wine_dir/prefix"
+          WINEDEBUG=-all "WINEDLLOVERRIDES=winemenubuilder.exe=d;mscoree=d;mshtml=d")
+if [ ! -f "$wine_dir/prefix/system.reg" ]; then
+  quiet "${wine_env[@]}" wineboot --init
+fi
+echo "| under Wine | ours (ms) | floor (ms) | ratio |"
+echo "|---|---:|---:|---:|"
+for program in kovra pinlink; do
+  case $program in
+    kovra) args="" ;;
+    pinlink) args=" $request" ;;
+  esac
+  (cd "$wine_run" && "${wine_env[@]}" hyperfine -N --warmup 5 --runs 40 --export-json "$tmp/wine.json" \
+    -n "$program" "wine $program.exe$args" -n floor "wine floor-$program.exe$args" >/dev/null)
+  { read -r ours_time ours_dev; read -r floor_time floor_dev; } < <(times_of "$tmp/wine.json")
+  echo "| $program.exe | $ours_time ± $ours_dev | $floor_time ± $floor_dev | $(ratio "$ours_time" "$floor_time") |"
+done
+# This prefix's server ends on its own a few seconds after its last process.
+"${wine_env[@]}" wineserver -w
+echo
+echo "The floors carry the same manifest and version record and are linked with"
+echo "the same flags (ASLR and DEP included); they export nothing."
+
+if [ "$check" -eq 1 ]; then
+  echo
+  if [ ${#failures[@]} -gt 0 ]; then
+    printf 'bench: over budget: %s\n' "${failures[@]}" >&2
+    exit 1
+  fi
+  echo "bench: every budget holds"
+fi
