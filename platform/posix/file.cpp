@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -100,19 +101,32 @@ HANDLE FailOpen(int fd, DWORD code) {
   return INVALID_HANDLE_VALUE;
 }
 
-int FdOf(HANDLE file) {
-  HandleEntry* entry = HandleLookup(file, kHandleFile);
-  return entry == nullptr ? -1 : entry->fd;
+HandleEntry* FileOf(HANDLE file) {
+  return HandleLookup(file, kHandleFile);
+}
+
+DWORD TypeOfMode(mode_t mode) {
+  if (S_ISCHR(mode)) return FILE_TYPE_CHAR;
+  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return FILE_TYPE_PIPE;
+  return FILE_TYPE_DISK;
 }
 
 // A pipe has no file pointer and no end to move: Windows refuses both with
 // ERROR_INVALID_FUNCTION (measured under Wine on a FIFO), a code that counts
 // as a failure, where lseek()'s ESPIPE would map to one that does not.
-bool RefusedOnPipe(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return false;
+bool RefusedOnPipe(const HandleEntry* entry) {
+  if (entry->fileType != FILE_TYPE_PIPE) return false;
   SetLastError(ERROR_INVALID_FUNCTION);
   return true;
+}
+
+// Windows has no signal for a write to a pipe without a reader: the write just
+// fails. SIGPIPE is ignored from the first write to a pipe on, so that a
+// program that writes only to files never makes that system call.
+void IgnoreBrokenPipes(void) {
+  static bool ignored = false;
+  if (__atomic_exchange_n(&ignored, true, __ATOMIC_ACQ_REL)) return;
+  signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace
@@ -142,26 +156,36 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     return FailOpen(-1, error == EEXIST ? ERROR_FILE_EXISTS : CodeOfErrno(error));
   }
 
-  struct stat st;
-  if (fstat(fd, &st) != 0) return FailOpen(fd, CodeOfErrno(errno));
-  // Windows opens no directory as a file, and the read-only attribute refuses
-  // write access to everyone. The read-only attribute is a file without any
-  // write permission bit; root passes permission checks, so test it here.
-  if (S_ISDIR(st.st_mode)) return FailOpen(fd, ERROR_ACCESS_DENIED);
-  if (existed && write && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
-    return FailOpen(fd, ERROR_ACCESS_DENIED);
+  // A file that this open has just made is an empty regular file, and nothing
+  // about it needs a look. One that was there may be a directory, a device or
+  // a read-only file.
+  DWORD type = FILE_TYPE_DISK;
+  bool regular = true;
+  if (existed) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return FailOpen(fd, CodeOfErrno(errno));
+    // Windows opens no directory as a file, and the read-only attribute refuses
+    // write access to everyone. The read-only attribute is a file without any
+    // write permission bit; root passes permission checks, so test it here.
+    if (S_ISDIR(st.st_mode)) return FailOpen(fd, ERROR_ACCESS_DENIED);
+    if (write && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
+      return FailOpen(fd, ERROR_ACCESS_DENIED);
+    type = TypeOfMode(st.st_mode);
+    regular = S_ISREG(st.st_mode);
+  }
 
   // Share mode 0 holds the file alone; any sharing takes a shared lock. The lock
   // comes before any change, so a refused open leaves the file as it was.
   if (flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     return FailOpen(fd, ERROR_SHARING_VIOLATION);
 
-  if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
-      S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
+  if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && regular &&
+      ftruncate(fd, 0) != 0)
     return FailOpen(fd, CodeOfErrno(errno));
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Linux ignores O_NONBLOCK on regular files; only other files get it cleared.
+  if (!regular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
-  HANDLE handle = HandleOpen(kHandleFile, fd, 0);
+  HANDLE handle = HandleOpen(kHandleFile, fd, 0, type);
   if (handle == INVALID_HANDLE_VALUE) return FailOpen(fd, ERROR_TOO_MANY_OPEN_FILES);
   bool reopened = existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS);
   SetLastError(reopened ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -174,16 +198,9 @@ DWORD GetFileType(HANDLE file) {
     SetLastError(code);
     return FILE_TYPE_UNKNOWN;
   }
-  int fd = FdOf(file);
-  struct stat st;
-  if (fd < 0) return FILE_TYPE_UNKNOWN;
-  if (fstat(fd, &st) != 0) {
-    SetLastErrno(errno);
-    return FILE_TYPE_UNKNOWN;
-  }
-  if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
-  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
-  return FILE_TYPE_DISK;
+  // The type was taken when the file was opened; an open file never changes it.
+  HandleEntry* entry = FileOf(file);
+  return entry == nullptr ? FILE_TYPE_UNKNOWN : entry->fileType;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method) {
@@ -192,8 +209,9 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
     SetLastError(code);
     return INVALID_SET_FILE_POINTER;
   }
-  int fd = FdOf(file);
-  if (fd < 0 || RefusedOnPipe(fd)) return INVALID_SET_FILE_POINTER;
+  HandleEntry* entry = FileOf(file);
+  if (entry == nullptr || RefusedOnPipe(entry)) return INVALID_SET_FILE_POINTER;
+  int fd = entry->fd;
   int whence = method == FILE_BEGIN     ? SEEK_SET
                : method == FILE_CURRENT ? SEEK_CUR
                : method == FILE_END     ? SEEK_END
@@ -216,6 +234,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
     SetLastErrno(errno);
     return INVALID_SET_FILE_POINTER;
   }
+  entry->position = position;
   if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
   return static_cast<DWORD>(position);
 }
@@ -226,9 +245,12 @@ BOOL SetEndOfFile(HANDLE file) {
     SetLastError(code);
     return FALSE;
   }
-  int fd = FdOf(file);
-  if (fd < 0 || RefusedOnPipe(fd)) return FALSE;
-  off_t position = lseek(fd, 0, SEEK_CUR);
+  HandleEntry* entry = FileOf(file);
+  if (entry == nullptr || RefusedOnPipe(entry)) return FALSE;
+  int fd = entry->fd;
+  // A disk file's position is the one kept in the handle; a device is asked,
+  // as it always was.
+  off_t position = entry->fileType == FILE_TYPE_DISK ? entry->position : lseek(fd, 0, SEEK_CUR);
   if (position >= 0 && ftruncate(fd, position) == 0) return TRUE;
   int error = errno;
   struct stat st;
@@ -254,8 +276,10 @@ BOOL WriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERL
     SetLastError(code);
     return FALSE;
   }
-  int fd = FdOf(file);
-  if (fd < 0) return FALSE;
+  HandleEntry* entry = FileOf(file);
+  if (entry == nullptr) return FALSE;
+  int fd = entry->fd;
+  if (entry->fileType == FILE_TYPE_PIPE) IgnoreBrokenPipes();
   const char* p = static_cast<const char*>(bytes);
   DWORD done = 0;
   while (done < count) {
@@ -263,12 +287,14 @@ BOOL WriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERL
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int error = n < 0 ? errno : ENOSPC;
+      entry->position += done;
       if (written != nullptr) *written = done;
       SetLastErrno(error);
       return FALSE;
     }
     done += static_cast<DWORD>(n);
   }
+  entry->position += done;
   if (written != nullptr) *written = done;
   return TRUE;
 }
@@ -280,16 +306,17 @@ BOOL ReadFile(HANDLE file, LPVOID bytes, DWORD count, LPDWORD read, LPOVERLAPPED
     SetLastError(code);
     return FALSE;
   }
-  int fd = FdOf(file);
-  if (fd < 0) return FALSE;
+  HandleEntry* entry = FileOf(file);
+  if (entry == nullptr) return FALSE;
   ssize_t n;
   do {
-    n = ::read(fd, bytes, count);
+    n = ::read(entry->fd, bytes, count);
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     SetLastErrno(errno);
     return FALSE;
   }
+  entry->position += n;
   if (read != nullptr) *read = static_cast<DWORD>(n);
   return TRUE;
 }
@@ -300,7 +327,11 @@ DWORD GetCurrentDirectoryA(DWORD length, LPSTR buffer) {
     SetLastError(code);
     return 0;
   }
-  char* cwd = getcwd(nullptr, 0);
+  // The directory goes to a buffer on the stack first, as the caller's may be
+  // too small; only a directory longer than PATH_MAX needs the heap.
+  char local[PATH_MAX];
+  char* cwd = getcwd(local, sizeof local);
+  if (cwd == nullptr && errno == ERANGE) cwd = getcwd(nullptr, 0);
   if (cwd == nullptr) {
     // Windows keeps a directory in use from being removed; here it can go, and
     // then the directory counts as not found.
@@ -310,11 +341,8 @@ DWORD GetCurrentDirectoryA(DWORD length, LPSTR buffer) {
   DWORD n = static_cast<DWORD>(strlen(cwd));
   // Too small a buffer is left untouched, and the size needed, zero included,
   // is returned; the last-error code stays as it was.
-  if (buffer == nullptr || n + 1 > length) {
-    free(cwd);
-    return n + 1;
-  }
-  memcpy(buffer, cwd, n + 1);
-  free(cwd);
-  return n;
+  bool fits = buffer != nullptr && n + 1 <= length;
+  if (fits) memcpy(buffer, cwd, n + 1);
+  if (cwd != local) free(cwd);
+  return fits ? n : n + 1;
 }

@@ -3,7 +3,6 @@
 #include "platform/posix/internal.h"
 
 #include <errno.h>
-#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +11,20 @@ namespace {
 enum : uint32_t { kHandleCapacity = 1024 };
 
 HandleEntry gHandles[kHandleCapacity];
-pthread_mutex_t gHandleMutex = PTHREAD_MUTEX_INITIALIZER;
+
+// Guards the table for the few instructions of a lookup or change. A spin lock
+// of one word: the programs run one thread, so it never waits, and it needs no
+// call into the C library.
+int32_t gHandleLock = 0;
+
+void LockTable(void) {
+  while (__atomic_exchange_n(&gHandleLock, -1, __ATOMIC_ACQUIRE) != 0) {
+  }
+}
+
+void UnlockTable(void) {
+  __atomic_store_n(&gHandleLock, 0, __ATOMIC_RELEASE);
+}
 
 HANDLE HandleOfIndex(uint32_t index) {
   return reinterpret_cast<HANDLE>(static_cast<uintptr_t>((index + 1) * 4));
@@ -27,23 +39,23 @@ HandleEntry* EntryOf(HANDLE handle) {
 
 } // namespace
 
-HANDLE HandleOpen(HandleKind kind, int fd, pid_t pid) {
-  pthread_mutex_lock(&gHandleMutex);
+HANDLE HandleOpen(HandleKind kind, int fd, pid_t pid, DWORD fileType) {
+  LockTable();
   for (uint32_t i = 0; i < kHandleCapacity; i++) {
     if (gHandles[i].kind != kHandleFree) continue;
-    gHandles[i] = HandleEntry{kind, fd, pid, false, 0};
-    pthread_mutex_unlock(&gHandleMutex);
+    gHandles[i] = HandleEntry{kind, fd, pid, false, 0, fileType, 0};
+    UnlockTable();
     return HandleOfIndex(i);
   }
-  pthread_mutex_unlock(&gHandleMutex);
+  UnlockTable();
   SetLastError(ERROR_TOO_MANY_OPEN_FILES);
   return INVALID_HANDLE_VALUE;
 }
 
 HandleEntry* HandleAny(HANDLE handle) {
-  pthread_mutex_lock(&gHandleMutex);
+  LockTable();
   HandleEntry* entry = EntryOf(handle);
-  pthread_mutex_unlock(&gHandleMutex);
+  UnlockTable();
   return entry;
 }
 
@@ -57,10 +69,10 @@ HandleEntry* HandleLookup(HANDLE handle, HandleKind kind) {
 }
 
 void HandleRelease(HANDLE handle) {
-  pthread_mutex_lock(&gHandleMutex);
+  LockTable();
   HandleEntry* entry = EntryOf(handle);
   if (entry != nullptr) entry->kind = kHandleFree;
-  pthread_mutex_unlock(&gHandleMutex);
+  UnlockTable();
 }
 
 BOOL CloseHandle(HANDLE handle) {

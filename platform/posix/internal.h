@@ -27,11 +27,18 @@ struct HandleEntry {
   pid_t pid;      // kHandleProcess, kHandleThread
   bool exited;    // kHandleProcess: the child has been reaped
   DWORD exitCode; // kHandleProcess, once exited
+  // kHandleFile: the file's type, which never changes while it is open, and
+  // the file position. The descriptor is the handle's alone (close-on-exec,
+  // never duplicated), so only the calls of this layer move its position, and
+  // they keep it here: SetEndOfFile needs no system call to learn it.
+  DWORD fileType;
+  int64_t position;
 };
 
 // Takes a free slot of the handle table; INVALID_HANDLE_VALUE with
-// ERROR_TOO_MANY_OPEN_FILES when none is left.
-HANDLE HandleOpen(HandleKind kind, int fd, pid_t pid);
+// ERROR_TOO_MANY_OPEN_FILES when none is left. A file handle starts at
+// position 0.
+HANDLE HandleOpen(HandleKind kind, int fd, pid_t pid, DWORD fileType = FILE_TYPE_UNKNOWN);
 
 // The entry behind a handle of that kind, or null (and ERROR_INVALID_HANDLE as
 // last error) when the handle is not one.

@@ -7,12 +7,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -338,7 +338,8 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD code) {
 // poll() without descriptors is a plain sleep of whole milliseconds.
 void Sleep(DWORD milliseconds) {
   if (milliseconds == INFINITE) {
-    for (;;) poll(nullptr, 0, -1);
+    for (;;)
+      poll(nullptr, 0, -1);
   }
   poll(nullptr, 0, milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds));
 }
