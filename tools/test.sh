@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds both presets from scratch-safe build trees and runs every test: the
-# native suite, then the Windows programs under Wine.
+# native suite, then the Windows programs under Wine, then the sanitizer
+# builds and a short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -11,3 +12,15 @@ for preset in native win32; do
 done
 ctest --preset native
 ctest --preset win32
+
+# Hardening: the native suite again under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, then each fuzz target
+# for a short fixed time on top of its seed corpus (tests/fuzz/run.sh runs
+# them longer).
+for preset in asan tsan fuzz; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+done
+ctest --preset asan
+ctest --preset tsan
+ctest --preset fuzz
