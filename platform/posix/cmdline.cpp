@@ -1,6 +1,8 @@
 // POSIX side: splitting and quoting Windows command lines. Pure text work.
 #include "platform/posix/cmdline.h"
 
+#include "platform/posix/internal.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -75,7 +77,7 @@ bool SplitCommandLine(const char* line, ArgumentList* out) {
   // arguments as bytes, plus the program name: one block holds them all.
   size_t length = strlen(line);
   size_t slots = length / 2 + 2;
-  char** argv = static_cast<char**>(malloc(slots * sizeof(char*) + 2 * length + slots));
+  char** argv = static_cast<char**>(LayerAlloc(slots * sizeof(char*) + 2 * length + slots, false));
   if (argv == nullptr) return false;
   char* text = reinterpret_cast<char*>(argv + slots);
   const char* p = line;
@@ -98,7 +100,7 @@ bool SplitCommandLine(const char* line, ArgumentList* out) {
 }
 
 void FreeArguments(ArgumentList* list) {
-  free(list->argv);
+  LayerFree(list->argv);
   list->argv = nullptr;
   list->count = 0;
 }

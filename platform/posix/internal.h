@@ -18,6 +18,11 @@ DWORD CodeOfErrno(int error);
 // Sets the last-error code from an errno value saved right after the failing call.
 void SetLastErrno(int error);
 
+// Working memory of the layer: small blocks come from a static arena, larger
+// ones from the C library. Never counted or failed by the fault seam.
+void* LayerAlloc(size_t bytes, bool zero);
+void LayerFree(void* block);
+
 // What a handle stands for.
 enum HandleKind : uint8_t { kHandleFree, kHandleFile, kHandleProcess, kHandleThread };
 

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -29,13 +28,33 @@ char* gCommandLine = nullptr;
 DWORD gStartupFlags = 0;
 WORD gShowWindow = 0;
 
+// Writes the text at out and returns the position behind it; the helpers below
+// build texts with it instead of printf, which is slow to set up.
+char* Put(char* out, const char* text, size_t length) {
+  memcpy(out, text, length);
+  return out + length;
+}
+
+// Writes the number in decimal at out; returns the position behind it.
+char* PutDecimal(char* out, unsigned long value) {
+  char digits[20];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0)
+    *out++ = digits[--n];
+  return out;
+}
+
 // Joins the program's name (quoted when it holds a blank) and its arguments
 // with single blanks, as a shell hands them over.
 char* JoinArguments(int argc, char** argv) {
   size_t length = 3;
   for (int i = 0; i < argc; i++)
     length += strlen(argv[i]) + 1;
-  char* line = static_cast<char*>(malloc(length));
+  char* line = static_cast<char*>(LayerAlloc(length, false));
   if (line == nullptr) return nullptr;
   char* p = line;
   bool quote = argc > 0 && strchr(argv[0], ' ') != nullptr;
@@ -50,11 +69,9 @@ char* JoinArguments(int argc, char** argv) {
   return line;
 }
 
-// Takes the start-up record from the variable when it was meant for this
-// process: "<pid>,<flags>,<show>,<error mode>,<command line>".
-bool TakeStartupRecord(void) {
-  const char* value = getenv(kStartupVariable);
-  if (value == nullptr) return false;
+// Takes the start-up record from the variable's value when it was meant for
+// this process: "<pid>,<flags>,<show>,<error mode>,<command line>".
+bool TakeStartupRecord(const char* value) {
   unsigned long fields[4];
   const char* p = value;
   for (unsigned long& field : fields) {
@@ -64,11 +81,24 @@ bool TakeStartupRecord(void) {
     p = end + 1;
   }
   if (fields[0] != static_cast<unsigned long>(getpid())) return false;
-  gCommandLine = strdup(p);
+  size_t length = strlen(p);
+  gCommandLine = static_cast<char*>(LayerAlloc(length + 1, false));
+  if (gCommandLine == nullptr) return false;
+  memcpy(gCommandLine, p, length + 1);
   gStartupFlags = static_cast<DWORD>(fields[1]);
   gShowWindow = static_cast<WORD>(fields[2]);
   SetErrorMode(static_cast<UINT>(fields[3]));
-  return gCommandLine != nullptr;
+  return true;
+}
+
+// Puts directory, a slash and name into path; false when they do not fit.
+bool JoinPath(const char* directory, size_t length, const char* name, char* path, size_t capacity) {
+  size_t nameLength = strlen(name);
+  if (length + 1 + nameLength >= capacity) return false;
+  char* p = Put(path, directory, length);
+  *p++ = '/';
+  Put(p, name, nameLength + 1);
+  return true;
 }
 
 bool IsRegularFile(const char* path) {
@@ -85,22 +115,17 @@ bool SearchProgram(const char* name, char* path, size_t capacity) {
   if (n > 0) {
     self[n] = 0;
     char* slash = strrchr(self, '/');
-    if (slash != nullptr) {
-      *slash = 0;
-      if (snprintf(path, capacity, "%s/%s", self, name) < static_cast<int>(capacity) &&
-          IsRegularFile(path))
-        return true;
-    }
+    if (slash != nullptr &&
+        JoinPath(self, static_cast<size_t>(slash - self), name, path, capacity) &&
+        IsRegularFile(path))
+      return true;
   }
   const char* list = getenv("PATH");
   while (list != nullptr && *list != 0) {
     const char* end = strchr(list, ':');
     size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);
     // An empty entry means the current directory, which is never searched.
-    if (length > 0 &&
-        snprintf(path, capacity, "%.*s/%s", static_cast<int>(length), list, name) <
-            static_cast<int>(capacity) &&
-        IsRegularFile(path))
+    if (length > 0 && JoinPath(list, length, name, path, capacity) && IsRegularFile(path))
       return true;
     list = end == nullptr ? nullptr : end + 1;
   }
@@ -133,7 +158,7 @@ char** ChildEnvironment(void) {
   size_t count = 0;
   while (environ[count] != nullptr)
     count++;
-  char** env = static_cast<char**>(malloc((count + 2) * sizeof(char*)));
+  char** env = static_cast<char**>(LayerAlloc((count + 2) * sizeof(char*), false));
   if (env == nullptr) return nullptr;
   size_t n = 0;
   size_t prefix = strlen(kStartupVariable);
@@ -146,26 +171,53 @@ char** ChildEnvironment(void) {
   return env;
 }
 
-// The start-up record for a child, made before the fork so that the child
-// needs only to write its process ID into the ten digits reserved for it.
+// The start-up record for a child, made before the child exists so that it
+// needs only to write its process ID into the ten digits reserved for it:
+// "<variable>=<ten zeros>,<flags>,<show>,<error mode>,<command line>".
 const size_t kPidDigits = 10;
 char* StartupRecord(const char* line, DWORD flags, WORD show) {
-  char head[96];
-  int n = snprintf(head, sizeof head, "%s=%0*d,%u,%u,%u,", kStartupVariable,
-                   static_cast<int>(kPidDigits), 0, flags, show, GetErrorMode());
+  char head[sizeof kStartupVariable + kPidDigits + 3 * 11 + 1];
+  char* p = Put(head, kStartupVariable, sizeof kStartupVariable - 1);
+  *p++ = '=';
+  for (size_t i = 0; i < kPidDigits; i++)
+    *p++ = '0';
+  const unsigned long fields[3] = {flags, show, GetErrorMode()};
+  for (unsigned long field : fields) {
+    *p++ = ',';
+    p = PutDecimal(p, field);
+  }
+  *p++ = ',';
+  size_t n = static_cast<size_t>(p - head);
   size_t length = strlen(line);
-  char* record = static_cast<char*>(malloc(static_cast<size_t>(n) + length + 1));
+  char* record = static_cast<char*>(LayerAlloc(n + length + 1, false));
   if (record == nullptr) return nullptr;
-  memcpy(record, head, static_cast<size_t>(n));
-  memcpy(record + n, line, length + 1);
+  Put(Put(record, head, n), line, length + 1);
   return record;
 }
 
-// Runs in the forked child: names it in the start-up record, then replaces it
-// with the program. Only async-signal-safe calls; the exec error goes back to
-// the parent through the pipe.
+// How the child's exec error comes back. vfork() lends the child this
+// process's memory until its exec, so the child writes the error here; the
+// parent runs on only once the child has done its exec or its exit, and needs
+// no pipe. ThreadSanitizer turns vfork() into fork(), so its builds keep the
+// child's memory apart and send the error through a close-on-exec pipe.
+#if defined(__SANITIZE_THREAD__)
+#define PLATFORM_CHILD_BY_FORK 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PLATFORM_CHILD_BY_FORK 1
+#endif
+#endif
+
+struct ExecReport {
+  volatile int error; // the errno of the failed chdir or exec, 0 while none failed
+  int pipe[2];        // PLATFORM_CHILD_BY_FORK only
+};
+
+// Runs in the child: names it in the start-up record, then replaces it with
+// the program. Only system calls and plain stores, as in a vfork() child;
+// the exec error goes back to the parent through the report.
 [[noreturn]] void ExecChild(const char* path, char** argv, char** env, char* record,
-                            const char* directory, int report) {
+                            const char* directory, ExecReport* report) {
   char* digits = record + sizeof kStartupVariable;
   for (pid_t pid = getpid(), i = kPidDigits; i > 0; i--, pid /= 10)
     digits[i - 1] = static_cast<char>('0' + pid % 10);
@@ -179,9 +231,44 @@ char* StartupRecord(const char* line, DWORD flags, WORD show) {
     execve(path, argv, env);
     error = errno;
   }
-  ssize_t ignored = write(report, &error, sizeof error);
+  report->error = error;
+#ifdef PLATFORM_CHILD_BY_FORK
+  ssize_t ignored = write(report->pipe[1], &error, sizeof error);
   (void)ignored;
+#endif
   _exit(127);
+}
+
+// Starts the child and returns its process ID, or -1; *error is the errno of
+// a start that failed, in this process or in the child before its exec.
+pid_t StartChild(const char* path, char** argv, char** env, char* record, const char* directory,
+                 int* error) {
+  ExecReport report = {0, {-1, -1}};
+#ifdef PLATFORM_CHILD_BY_FORK
+  if (pipe2(report.pipe, O_CLOEXEC) != 0) {
+    *error = errno;
+    return -1;
+  }
+  pid_t pid = fork();
+  if (pid == 0) ExecChild(path, argv, env, record, directory, &report);
+  *error = pid < 0 ? errno : 0;
+  close(report.pipe[1]);
+  // The child's exec either succeeds and closes the pipe, or reports its errno.
+  if (pid > 0) {
+    ssize_t got;
+    do {
+      got = read(report.pipe[0], error, sizeof *error);
+    } while (got < 0 && errno == EINTR);
+    if (got != sizeof *error) *error = 0;
+  }
+  close(report.pipe[0]);
+#else
+  pid_t pid = vfork();
+  if (pid == 0) ExecChild(path, argv, env, record, directory, &report);
+  *error = pid < 0 ? errno : report.error;
+#endif
+  if (pid > 0 && *error != 0) waitpid(pid, nullptr, 0);
+  return *error != 0 ? -1 : pid;
 }
 
 DWORD ExitCodeOf(int status) {
@@ -210,8 +297,10 @@ bool Reap(HandleEntry* entry, bool block) {
 } // namespace
 
 void PlatformStart(int argc, char** argv) {
-  if (!TakeStartupRecord()) gCommandLine = JoinArguments(argc, argv);
-  unsetenv(kStartupVariable);
+  const char* record = getenv(kStartupVariable);
+  if (record == nullptr || !TakeStartupRecord(record)) gCommandLine = JoinArguments(argc, argv);
+  // A record goes no further than the process it reached, whoever it was meant for.
+  if (record != nullptr) unsetenv(kStartupVariable);
 }
 
 void GetStartupInfoA(LPSTARTUPINFOA info) {
@@ -269,33 +358,20 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   WORD show = startup != nullptr ? startup->wShowWindow : 0;
   char** env = resolved == ERROR_SUCCESS ? ChildEnvironment() : nullptr;
   char* record = env != nullptr ? StartupRecord(line, flags, show) : nullptr;
-  int report[2] = {-1, -1};
-  if (resolved == ERROR_SUCCESS && (record == nullptr || pipe2(report, O_CLOEXEC) != 0))
-    resolved = ERROR_NOT_ENOUGH_MEMORY;
+  if (resolved == ERROR_SUCCESS && record == nullptr) resolved = ERROR_NOT_ENOUGH_MEMORY;
   if (resolved != ERROR_SUCCESS) {
-    free(record);
-    free(env);
+    LayerFree(record);
+    LayerFree(env);
     FreeArguments(&args);
     SetLastError(resolved);
     return FALSE;
   }
 
-  pid_t pid = fork();
-  if (pid == 0) ExecChild(path, args.argv, env, record, directory, report[1]);
-  int error = pid < 0 ? errno : 0;
-  close(report[1]);
-  // The child's exec either succeeds and closes the pipe, or reports its errno.
-  if (pid > 0) {
-    ssize_t got;
-    do {
-      got = read(report[0], &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    if (got != sizeof error) error = 0;
-    if (error != 0) waitpid(pid, nullptr, 0);
-  }
-  close(report[0]);
-  free(record);
-  free(env);
+  int error = 0;
+  pid_t pid = StartChild(path, args.argv, env, record, directory, &error);
+  // Given back newest first, so that the layer's arena takes all of it back.
+  LayerFree(record);
+  LayerFree(env);
   FreeArguments(&args);
   if (error != 0) {
     SetLastError(error == ENOEXEC ? ERROR_BAD_EXE_FORMAT : CodeOfErrno(error));

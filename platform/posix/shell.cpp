@@ -2,18 +2,22 @@
 // define: XDG_DESKTOP_DIR in the user's user-dirs.dirs, else $HOME/Desktop.
 #include "platform/posix/internal.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <pwd.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-// Our item identifier list is the folder's path itself.
+// Our item identifier list is the folder's path itself, in a block of its size.
 struct _ITEMIDLIST {
-  char path[4096];
+  size_t length;
+  char path[];
 };
 
 namespace {
+
+const size_t kPathCapacity = 4096;
 
 const char* HomeDirectory(void) {
   const char* home = getenv("HOME");
@@ -22,32 +26,79 @@ const char* HomeDirectory(void) {
   return user != nullptr ? user->pw_dir : nullptr;
 }
 
+// Joins two texts into out; false when they do not fit with their zero.
+bool Join(const char* first, const char* second, char* out, size_t capacity) {
+  size_t a = strlen(first);
+  size_t b = strlen(second);
+  if (a + b >= capacity) return false;
+  memcpy(out, first, a);
+  memcpy(out + a, second, b + 1);
+  return true;
+}
+
+// The lines of a file, read straight from its descriptor as fgets() would
+// give them: each with its line feed, and a line longer than the buffer in
+// pieces. No stream, so no heap and no extra system call beside the reads.
+struct LineReader {
+  int fd;
+  size_t start;
+  size_t end;
+  bool done;
+  char buffer[4096];
+};
+
+// The next line, zero-terminated, at most capacity - 1 bytes; false at the end.
+bool NextLine(LineReader& reader, char* line, size_t capacity) {
+  size_t n = 0;
+  while (n + 1 < capacity) {
+    if (reader.start == reader.end) {
+      if (reader.done) break;
+      ssize_t got = read(reader.fd, reader.buffer, sizeof reader.buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        reader.done = true;
+        break;
+      }
+      reader.start = 0;
+      reader.end = static_cast<size_t>(got);
+    }
+    char c = reader.buffer[reader.start++];
+    line[n++] = c;
+    if (c == '\n') break;
+  }
+  line[n] = 0;
+  return n > 0;
+}
+
 // Reads XDG_DESKTOP_DIR="..." from user-dirs.dirs; the value is either an
 // absolute path or "$HOME/" followed by a relative one, as that file defines.
 bool DesktopFromUserDirs(const char* home, char* out, size_t capacity) {
-  char name[4096];
+  char name[kPathCapacity];
   const char* config = getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/')
-    snprintf(name, sizeof name, "%s/user-dirs.dirs", config);
-  else
-    snprintf(name, sizeof name, "%s/.config/user-dirs.dirs", home);
-  FILE* file = fopen(name, "re");
-  if (file == nullptr) return false;
+  bool named = config != nullptr && config[0] == '/'
+                   ? Join(config, "/user-dirs.dirs", name, sizeof name)
+                   : Join(home, "/.config/user-dirs.dirs", name, sizeof name);
+  if (!named) return false;
+  LineReader reader;
+  reader.fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (reader.fd < 0) return false;
+  reader.start = reader.end = 0;
+  reader.done = false;
   char line[4096];
   bool found = false;
-  while (!found && fgets(line, sizeof line, file) != nullptr) {
-    const char* key = "XDG_DESKTOP_DIR=\"";
-    if (strncmp(line, key, strlen(key)) != 0) continue;
-    char* value = line + strlen(key);
+  while (!found && NextLine(reader, line, sizeof line)) {
+    const char key[] = "XDG_DESKTOP_DIR=\"";
+    if (strncmp(line, key, sizeof key - 1) != 0) continue;
+    char* value = line + sizeof key - 1;
     char* end = strrchr(value, '"');
     if (end == nullptr) continue;
     *end = 0;
     if (strncmp(value, "$HOME", 5) == 0 && (value[5] == '/' || value[5] == 0))
-      found = snprintf(out, capacity, "%s%s", home, value + 5) < static_cast<int>(capacity);
+      found = Join(home, value + 5, out, capacity);
     else if (value[0] == '/')
-      found = snprintf(out, capacity, "%s", value) < static_cast<int>(capacity);
+      found = Join(value, "", out, capacity);
   }
-  fclose(file);
+  close(reader.fd);
   return found;
 }
 
@@ -60,16 +111,16 @@ HRESULT SHGetSpecialFolderLocation(HWND, int folder, LPITEMIDLIST* list) {
   if (folder != CSIDL_DESKTOP || list == nullptr) return E_INVALIDARG;
   const char* home = HomeDirectory();
   if (home == nullptr) return E_FAIL;
+  char path[kPathCapacity];
+  if (!DesktopFromUserDirs(home, path, sizeof path) && !Join(home, "/Desktop", path, sizeof path))
+    return E_FAIL;
   // The caller owns the list and would free it with the shell's allocator; the
   // programs never do, and the process end reclaims it.
-  ITEMIDLIST* item = static_cast<ITEMIDLIST*>(calloc(1, sizeof(ITEMIDLIST)));
+  size_t length = strlen(path);
+  ITEMIDLIST* item = static_cast<ITEMIDLIST*>(LayerAlloc(sizeof(ITEMIDLIST) + length + 1, false));
   if (item == nullptr) return E_FAIL;
-  if (!DesktopFromUserDirs(home, item->path, sizeof item->path) &&
-      snprintf(item->path, sizeof item->path, "%s/Desktop", home) >=
-          static_cast<int>(sizeof item->path)) {
-    free(item);
-    return E_FAIL;
-  }
+  item->length = length;
+  memcpy(item->path, path, length + 1);
   *list = item;
   return S_OK;
 }
@@ -82,11 +133,10 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path) {
     if (path != nullptr) path[0] = 0;
     return FALSE;
   }
-  size_t n = strlen(list->path);
-  if (n >= MAX_PATH) {
+  if (list->length >= MAX_PATH) {
     path[0] = 0;
     return FALSE;
   }
-  memcpy(path, list->path, n + 1);
+  memcpy(path, list->path, list->length + 1);
   return TRUE;
 }

@@ -127,6 +127,45 @@ TEST(Files, WriteTruncateAndTypeFollowWindows) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
+TEST(Files, SetEndOfFileCutsWhereWritesReadsAndMovesLeftThePosition) {
+  ScratchDir dir;
+  dir.Write("f", "0123456789");
+  HANDLE h = Open(dir.File("f"), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char bytes[4];
+  DWORD count = 0;
+  EXPECT_TRUE(ReadFile(h, bytes, 3, &count, nullptr));
+  EXPECT_EQ(count, 3u);
+  EXPECT_TRUE(WriteFile(h, "ab", 2, &count, nullptr));
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(dir.Read("f"), "012ab");
+  EXPECT_EQ(SetFilePointer(h, -1, nullptr, FILE_END), 4u);
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(dir.Read("f"), "012a");
+  EXPECT_EQ(SetFilePointer(h, -2, nullptr, FILE_CURRENT), 2u);
+  EXPECT_TRUE(WriteFile(h, "XYZ", 3, &count, nullptr));
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(dir.Read("f"), "01XYZ");
+  // A position beyond the end makes the file longer.
+  EXPECT_EQ(SetFilePointer(h, 7, nullptr, FILE_BEGIN), 7u);
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(dir.Read("f"), std::string("01XYZ\0\0", 7));
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST(Files, ANewFileIsADiskFileAtPositionZero) {
+  ScratchDir dir;
+  HANDLE h = Open(dir.File("new"), GENERIC_WRITE, 0, OPEN_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(GetFileType(h), FILE_TYPE_DISK);
+  DWORD count = 0;
+  EXPECT_TRUE(WriteFile(h, "kovra\r\n", 7, &count, nullptr));
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(dir.Read("new"), "kovra\r\n");
+}
+
 TEST(Files, AFullDeviceFailsTruncationAndWritesAsWindowsDoes) {
   HANDLE h = Open("/dev/full", GENERIC_WRITE, 0, OPEN_ALWAYS);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
