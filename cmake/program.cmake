@@ -12,10 +12,13 @@ set(PROGRAM_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(WIN32)
   add_compile_options(-Os -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns
                       $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics> -fno-stack-protector)
+  # program.ld puts the export table, the constants and the import tables in
+  # one section; see there.
   set(PROGRAM_LINK_OPTIONS
       -mwindows -nostdlib -nostartfiles -s
       -Wl,-e,_ProcessEntry -Wl,--kill-at
-      -Wl,--dynamicbase -Wl,--nxcompat)
+      -Wl,--dynamicbase -Wl,--nxcompat
+      -Wl,-T,${PROGRAM_CMAKE_DIR}/program.ld)
 else()
   set(PROGRAM_LINK_OPTIONS -static-libstdc++ -static-libgcc -Wl,--as-needed)
 endif()
@@ -47,4 +50,7 @@ function(add_program name)
     target_link_libraries(${name} PRIVATE frame platform)
   endif()
   target_link_options(${name} PRIVATE ${PROGRAM_LINK_OPTIONS})
+  if(WIN32)
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS ${PROGRAM_CMAKE_DIR}/program.ld)
+  endif()
 endfunction()

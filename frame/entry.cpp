@@ -6,7 +6,8 @@
 
 namespace {
 
-Text gCommandTail = {"", 0};
+// Zero until the entry cuts the tail, so that it costs no initialised data.
+Text gCommandTail = {nullptr, 0};
 
 uint32_t LengthOf(const char* s) {
   uint32_t n = 0;
@@ -18,6 +19,7 @@ uint32_t LengthOf(const char* s) {
 } // namespace
 
 Text CommandTail(void) {
+  if (gCommandTail.bytes == nullptr) return Text{"", 0};
   return gCommandTail;
 }
 
