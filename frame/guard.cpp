@@ -72,7 +72,11 @@ void GuardEnter(void) {
   SetLastError(0);
 }
 
-void GuardLeave(void) {
+// The code is read first: nothing may come between the function and
+// GetLastError, neither call of SetErrorMode nor the release of the lock.
+uint8_t GuardLeave(void) {
+  DWORD code = GetLastError();
   SetErrorMode(gSavedErrorMode);
   ReleaseLock(gCallLock);
+  return FailureKindOf(code);
 }

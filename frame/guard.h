@@ -50,10 +50,12 @@ template <typename R> struct Guarded {
 extern SpinLock gCallLock;
 
 // The halves of a guarded call around the function itself. GuardEnter takes
-// CallLock, sets the error mode to 0x8001 and clears the last-error code;
-// GuardLeave restores the saved error mode and releases CallLock.
+// CallLock, sets the error mode to 0x8001 and clears the last-error code.
+// GuardLeave, called right after the function, reads the last-error code,
+// restores the saved error mode, releases CallLock and returns the code's
+// failure kind. Kept out of line, they are shared by every guarded call.
 void GuardEnter(void);
-void GuardLeave(void);
+uint8_t GuardLeave(void);
 
 // Calls fn(args...) exactly once with the system's critical-error and
 // file-not-found boxes suppressed, and classifies the last-error code that the
@@ -63,9 +65,7 @@ template <typename R, typename... P, typename... A>
 Guarded<R> GuardedCall(R(WINAPI* fn)(P...), A... args) {
   GuardEnter();
   R result = fn(args...);
-  DWORD code = GetLastError();
-  GuardLeave();
-  uint8_t kind = FailureKindOf(code);
+  uint8_t kind = GuardLeave();
   return Guarded<R>{result, kind != 0, kind};
 }
 
