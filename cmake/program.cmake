@@ -18,13 +18,18 @@ if(WIN32)
   add_compile_options(-Os -fomit-frame-pointer -fno-asynchronous-unwind-tables
                       -fno-tree-loop-distribute-patterns
                       $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics> -fno-stack-protector)
-  # program.ld puts the export table, the constants and the import tables in
-  # one section; see there.
   set(PROGRAM_LINK_OPTIONS
       -mwindows -nostdlib -nostartfiles -s
       -Wl,-e,_ProcessEntry -Wl,--kill-at
-      -Wl,--dynamicbase -Wl,--nxcompat
-      -Wl,-T,${PROGRAM_CMAKE_DIR}/program.ld)
+      -Wl,--dynamicbase -Wl,--nxcompat)
+  # The linker script puts the export table, the constants and the import
+  # tables in one section (see program.ld.in): one script for the programs,
+  # which export WINMAIN, one for BARE programs, which export nothing.
+  set(PROGRAM_READONLY_SECTION .edata)
+  configure_file(${PROGRAM_CMAKE_DIR}/program.ld.in ${CMAKE_BINARY_DIR}/program.ld @ONLY)
+  set(PROGRAM_READONLY_SECTION .rdata)
+  configure_file(${PROGRAM_CMAKE_DIR}/program.ld.in ${CMAKE_BINARY_DIR}/program-bare.ld @ONLY)
+  unset(PROGRAM_READONLY_SECTION)
 else()
   set(PROGRAM_LINK_OPTIONS -static-libstdc++ -static-libgcc -Wl,--as-needed)
 endif()
@@ -57,6 +62,12 @@ function(add_program name)
   endif()
   target_link_options(${name} PRIVATE ${PROGRAM_LINK_OPTIONS})
   if(WIN32)
-    set_target_properties(${name} PROPERTIES LINK_DEPENDS ${PROGRAM_CMAKE_DIR}/program.ld)
+    if(P_BARE)
+      set(script ${CMAKE_BINARY_DIR}/program-bare.ld)
+    else()
+      set(script ${CMAKE_BINARY_DIR}/program.ld)
+    endif()
+    target_link_options(${name} PRIVATE -Wl,-T,${script})
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS ${script})
   endif()
 endfunction()
