@@ -31,7 +31,12 @@ if(WIN32)
   configure_file(${PROGRAM_CMAKE_DIR}/program.ld.in ${CMAKE_BINARY_DIR}/program-bare.ld @ONLY)
   unset(PROGRAM_READONLY_SECTION)
 else()
-  set(PROGRAM_LINK_OPTIONS -static-libstdc++ -static-libgcc -Wl,--as-needed)
+  # Each function and object in a section of its own, so that the linker can
+  # leave out what a program never calls: kovra links the layer's process
+  # calls, pinlink its file calls, and neither needs them. Fewer functions
+  # also mean fewer symbols for the dynamic loader to bind.
+  add_compile_options(-ffunction-sections -fdata-sections)
+  set(PROGRAM_LINK_OPTIONS -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
 endif()
 
 # add_program(name [DESCRIPTION text] [BARE] source...). On Windows the
