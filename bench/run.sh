@@ -62,7 +62,8 @@ build() {
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-within() { awk -v r="$1" -v max="$2" 'BEGIN { exit !(r <= max) }'; }
+# within A B MAX: whether A is at most MAX times B, on the exact figures.
+within() { awk -v a="$1" -v b="$2" -v max="$3" 'BEGIN { exit !(a <= max * b) }'; }
 thousands() { echo "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
 
 # hyperfine's JSON export: the mean and standard deviation of each command, in
@@ -134,6 +135,9 @@ for program in kovra pinlink; do
   ours_libs=$(libraries "$ours")
   floor_libs=$(libraries "$floor")
 
+  for figure in "$ours_instructions" "$floor_instructions" "$ours_syscalls" "$floor_syscalls"; do
+    [[ $figure =~ ^[0-9]+$ ]] || { echo "bench: $program: no count from valgrind or strace" >&2; exit 1; }
+  done
   instruction_ratio=$(ratio "$ours_instructions" "$floor_instructions")
   syscall_ratio=$(ratio "$ours_syscalls" "$floor_syscalls")
   echo "| $program | ours | floor | ratio | budget |"
@@ -145,9 +149,9 @@ for program in kovra pinlink; do
   echo "| run-time libraries | $ours_libs | $floor_libs | | the C library only |"
   echo
 
-  within "$instruction_ratio" "$instruction_budget" ||
+  within "$ours_instructions" "$floor_instructions" "$instruction_budget" ||
     failures+=("$program: $ours_instructions instructions, $instruction_ratio times the floor's")
-  within "$syscall_ratio" "$syscall_budget" ||
+  within "$ours_syscalls" "$floor_syscalls" "$syscall_budget" ||
     failures+=("$program: $ours_syscalls system calls, $syscall_ratio times the floor's")
   [ "$ours_libs" = "libc.so.6" ] || failures+=("$program: loads $ours_libs")
 done
@@ -185,6 +189,7 @@ section_sizes() {
 
 echo "## Windows executables (i686, section by section)"
 echo
+file_rows=()
 for program in kovra pinlink; do
   case $program in
     kovra) ours=$win32/programs/marker/kovra.exe ;;
@@ -197,20 +202,29 @@ for program in kovra pinlink; do
   floor_bytes=$(stat -c %s "$floor")
   echo "| $program.exe | ours: size | ours: in file | floor: size | floor: in file |"
   echo "|---|---:|---:|---:|---:|"
-  # Every section of either, in the order of ours, then those only the floor has.
+  # Every section of either, in the order of the default linker script.
   awk '
-    FNR == NR { ours[$1] = $2 " | " $3; order[++n] = $1; next }
-    { floor[$1] = $2 " | " $3; if (!($1 in ours)) order[++n] = $1 }
+    BEGIN { n = split("headers .text .data .rdata .edata .idata .bss .rsrc .reloc", order, " ") }
+    FNR == NR { ours[$1] = $2 " | " $3; seen[$1] = 1; next }
+    { floor[$1] = $2 " | " $3; seen[$1] = 1 }
     END {
+      for (i = 1; i <= n; i++) known[order[i]] = 1
+      for (s in seen) if (!(s in known)) order[++n] = s
       for (i = 1; i <= n; i++) {
         s = order[i]
+        if (!(s in seen)) continue
         printf "| %s | %s | %s |\n", s, (s in ours) ? ours[s] : "- | -", (s in floor) ? floor[s] : "- | -"
       }
     }' "$tmp/ours.sections" "$tmp/floor.sections"
   echo "| **file** | | **$ours_bytes** | | **$floor_bytes** |"
   echo
+  file_rows+=("| $program.exe | $ours_bytes | $floor_bytes | $(ratio "$ours_bytes" "$floor_bytes") | ≤ $exe_budget |")
   [ "$ours_bytes" -le "$exe_budget" ] || failures+=("$program.exe: $ours_bytes bytes, over $exe_budget")
 done
+echo "| file | ours (bytes) | floor (bytes) | ratio | budget |"
+echo "|---|---:|---:|---:|---|"
+printf '%s\n' "${file_rows[@]}"
+echo
 
 # Both of each pair under Wine, in a prefix of the bench's own, the tool beside
 # them as shortcut.exe, where a bare name is looked for first.
@@ -243,8 +257,11 @@ done
 # This prefix's server ends on its own a few seconds after its last process.
 "${wine_env[@]}" wineserver -w
 echo
-echo "The floors carry the same manifest and version record and are linked with"
-echo "the same flags (ASLR and DEP included); they export nothing."
+echo "Size: the section's own bytes; in file: the whole 512-byte blocks it takes."
+echo "Ours keep the export table, the constants and the import tables in one"
+echo "read-only section, .edata; the floors, which export nothing, call theirs"
+echo ".rdata. The floors carry the same manifest and version record and are"
+echo "linked with the same flags (ASLR and DEP included)."
 
 if [ "$check" -eq 1 ]; then
   echo
