@@ -66,13 +66,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 within() { awk -v a="$1" -v b="$2" -v max="$3" 'BEGIN { exit !(a <= max * b) }'; }
 thousands() { echo "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
 
-# hyperfine's JSON export: the mean and standard deviation of each command, in
-# milliseconds, one command a line.
+# hyperfine's JSON export: the median, mean and standard deviation of each
+# command, in milliseconds, one command a line. The median is the figure
+# compared: a run that another process on the machine delays moves the mean.
 times_of() {
   python3 - "$1" <<'EOF'
 import json, sys
 for r in json.load(open(sys.argv[1]))["results"]:
-    print("%.3f %.3f" % (r["mean"] * 1000, r["stddev"] * 1000))
+    print("%.3f %.3f %.3f" % (r["median"] * 1000, r["mean"] * 1000, r["stddev"] * 1000))
 EOF
 }
 
@@ -129,7 +130,7 @@ for program in kovra pinlink; do
   floor_syscalls=$(syscalls "$floor" "${args[@]}")
   (cd "$run" && "${clean_env[@]}" hyperfine -N --warmup 20 --runs 300 --export-json "$tmp/times.json" \
     -n "$program" "$ours ${args[*]}" -n floor "$floor ${args[*]}" >/dev/null)
-  { read -r ours_time ours_dev; read -r floor_time floor_dev; } < <(times_of "$tmp/times.json")
+  { read -r ours_time ours_mean ours_dev; read -r floor_time floor_mean floor_dev; } < <(times_of "$tmp/times.json")
   ours_size=$(stripped_size "$ours")
   floor_size=$(stripped_size "$floor")
   ours_libs=$(libraries "$ours")
@@ -144,7 +145,8 @@ for program in kovra pinlink; do
   echo "|---|---:|---:|---:|---|"
   echo "| instructions per run | $(thousands "$ours_instructions") | $(thousands "$floor_instructions") | $instruction_ratio | ≤ $instruction_budget |"
   echo "| system calls per run | $ours_syscalls | $floor_syscalls | $syscall_ratio | ≤ $syscall_budget |"
-  echo "| wall time per run (ms) | $ours_time ± $ours_dev | $floor_time ± $floor_dev | $(ratio "$ours_time" "$floor_time") | none |"
+  echo "| wall time per run, median (ms) | $ours_time | $floor_time | $(ratio "$ours_time" "$floor_time") | none |"
+  echo "| wall time per run, mean ± σ (ms) | $ours_mean ± $ours_dev | $floor_mean ± $floor_dev | | |"
   echo "| size, stripped (bytes) | $(thousands "$ours_size") | $(thousands "$floor_size") | $(ratio "$ours_size" "$floor_size") | none |"
   echo "| run-time libraries | $ours_libs | $floor_libs | | the C library only |"
   echo
@@ -242,17 +244,17 @@ wine_env=(env -i HOME="$wine_dir/home" PATH=/usr/bin:/bin LC_ALL=C WINEPREFIX="$
 if [ ! -f "$wine_dir/prefix/system.reg" ]; then
   quiet "${wine_env[@]}" wineboot --init
 fi
-echo "| under Wine | ours (ms) | floor (ms) | ratio |"
-echo "|---|---:|---:|---:|"
+echo "| under Wine, per run | ours: median (ms) | floor: median (ms) | ratio | ours: mean ± σ | floor: mean ± σ |"
+echo "|---|---:|---:|---:|---:|---:|"
 for program in kovra pinlink; do
   case $program in
     kovra) args="" ;;
     pinlink) args=" $request" ;;
   esac
-  (cd "$wine_run" && "${wine_env[@]}" hyperfine -N --warmup 5 --runs 40 --export-json "$tmp/wine.json" \
+  (cd "$wine_run" && "${wine_env[@]}" hyperfine -N --warmup 10 --runs 40 --export-json "$tmp/wine.json" \
     -n "$program" "wine $program.exe$args" -n floor "wine floor-$program.exe$args" >/dev/null)
-  { read -r ours_time ours_dev; read -r floor_time floor_dev; } < <(times_of "$tmp/wine.json")
-  echo "| $program.exe | $ours_time ± $ours_dev | $floor_time ± $floor_dev | $(ratio "$ours_time" "$floor_time") |"
+  { read -r ours_time ours_mean ours_dev; read -r floor_time floor_mean floor_dev; } < <(times_of "$tmp/wine.json")
+  echo "| $program.exe | $ours_time | $floor_time | $(ratio "$ours_time" "$floor_time") | $ours_mean ± $ours_dev | $floor_mean ± $floor_dev |"
 done
 # This prefix's server ends on its own a few seconds after its last process.
 "${wine_env[@]}" wineserver -w
