@@ -193,22 +193,14 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
 }
 
 DWORD GetFileType(HANDLE file) {
-  uint32_t code = 0;
-  if (SeamHit(kSeamGetFileType, &code)) {
-    SetLastError(code);
-    return FILE_TYPE_UNKNOWN;
-  }
+  if (SeamFails(kSeamGetFileType)) return FILE_TYPE_UNKNOWN;
   // The type was taken when the file was opened; an open file never changes it.
   HandleEntry* entry = FileOf(file);
   return entry == nullptr ? FILE_TYPE_UNKNOWN : entry->fileType;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method) {
-  uint32_t code = 0;
-  if (SeamHit(kSeamSetFilePointer, &code)) {
-    SetLastError(code);
-    return INVALID_SET_FILE_POINTER;
-  }
+  if (SeamFails(kSeamSetFilePointer)) return INVALID_SET_FILE_POINTER;
   HandleEntry* entry = FileOf(file);
   if (entry == nullptr || RefusedOnPipe(entry)) return INVALID_SET_FILE_POINTER;
   int fd = entry->fd;
@@ -240,11 +232,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
 }
 
 BOOL SetEndOfFile(HANDLE file) {
-  uint32_t code = 0;
-  if (SeamHit(kSeamSetEndOfFile, &code)) {
-    SetLastError(code);
-    return FALSE;
-  }
+  if (SeamFails(kSeamSetEndOfFile)) return FALSE;
   HandleEntry* entry = FileOf(file);
   if (entry == nullptr || RefusedOnPipe(entry)) return FALSE;
   int fd = entry->fd;
@@ -271,11 +259,7 @@ BOOL SetEndOfFile(HANDLE file) {
 
 BOOL WriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED) {
   if (written != nullptr) *written = 0;
-  uint32_t code = 0;
-  if (SeamHit(kSeamWriteFile, &code)) {
-    SetLastError(code);
-    return FALSE;
-  }
+  if (SeamFails(kSeamWriteFile)) return FALSE;
   HandleEntry* entry = FileOf(file);
   if (entry == nullptr) return FALSE;
   int fd = entry->fd;
@@ -301,11 +285,7 @@ BOOL WriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERL
 
 BOOL ReadFile(HANDLE file, LPVOID bytes, DWORD count, LPDWORD read, LPOVERLAPPED) {
   if (read != nullptr) *read = 0;
-  uint32_t code = 0;
-  if (SeamHit(kSeamReadFile, &code)) {
-    SetLastError(code);
-    return FALSE;
-  }
+  if (SeamFails(kSeamReadFile)) return FALSE;
   HandleEntry* entry = FileOf(file);
   if (entry == nullptr) return FALSE;
   ssize_t n;
@@ -322,11 +302,7 @@ BOOL ReadFile(HANDLE file, LPVOID bytes, DWORD count, LPDWORD read, LPOVERLAPPED
 }
 
 DWORD GetCurrentDirectoryA(DWORD length, LPSTR buffer) {
-  uint32_t code = 0;
-  if (SeamHit(kSeamGetCurrentDirectoryA, &code)) {
-    SetLastError(code);
-    return 0;
-  }
+  if (SeamFails(kSeamGetCurrentDirectoryA)) return 0;
   // The directory goes to a buffer on the stack first, as the caller's may be
   // too small; only a directory longer than PATH_MAX needs the heap.
   char local[PATH_MAX];

@@ -76,11 +76,7 @@ void HandleRelease(HANDLE handle) {
 }
 
 BOOL CloseHandle(HANDLE handle) {
-  uint32_t code = 0;
-  if (SeamHit(kSeamCloseHandle, &code)) {
-    SetLastError(code);
-    return FALSE;
-  }
+  if (SeamFails(kSeamCloseHandle)) return FALSE;
   HandleEntry* entry = HandleAny(handle);
   if (entry == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -333,11 +333,7 @@ void ExitProcess(UINT code) {
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
                     LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR directory,
                     LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process) {
-  uint32_t code = 0;
-  if (SeamHit(kSeamCreateProcessA, &code)) {
-    SetLastError(code);
-    return FALSE;
-  }
+  if (SeamFails(kSeamCreateProcessA)) return FALSE;
   const char* line = commandLine != nullptr ? commandLine : application;
   if (line == nullptr || process == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -386,11 +382,7 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  uint32_t code = 0;
-  if (SeamHit(kSeamWaitForSingleObject, &code)) {
-    SetLastError(code);
-    return WAIT_FAILED;
-  }
+  if (SeamFails(kSeamWaitForSingleObject)) return WAIT_FAILED;
   HandleEntry* entry = HandleLookup(handle, kHandleProcess);
   if (entry == nullptr) return WAIT_FAILED;
   if (milliseconds == INFINITE) {

@@ -1,6 +1,8 @@
 // POSIX side: the fault seam's table. Plain data, no system calls.
 #include "platform/posix/seam.h"
 
+#include "platform/posix/api.h"
+
 namespace {
 
 struct SeamEntry {
@@ -77,5 +79,12 @@ bool SeamHit(SeamCall call, uint32_t* code) {
                                    __ATOMIC_RELAXED))
     return false;
   *code = entry.code;
+  return true;
+}
+
+bool SeamFails(SeamCall call) {
+  uint32_t code = 0;
+  if (!SeamHit(call, &code)) return false;
+  SetLastError(code);
   return true;
 }

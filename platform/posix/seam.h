@@ -48,4 +48,8 @@ const char* SeamName(SeamCall call);
 // must fail; *code then holds the code to leave.
 bool SeamHit(SeamCall call, uint32_t* code);
 
+// SeamHit for the functions whose failure leaves the armed code as the last
+// error: true when this call must fail, with that code already set.
+bool SeamFails(SeamCall call);
+
 #endif

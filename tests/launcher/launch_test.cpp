@@ -1,6 +1,7 @@
 // LaunchChild: which starts are recorded as failed, and when it waits.
 #include "launcher/launch.h"
 #include "platform/posix/seam.h"
+#include "tests/launcher/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@
 namespace {
 
 const uint32_t kNoFault = 0xFFFFFFFFu;
-
-// The calls of the layer since the last reset, without the memory requests.
-std::vector<SeamCall> Trace() {
-  const SeamCall* trace = nullptr;
-  uint32_t n = SeamTrace(&trace);
-  std::vector<SeamCall> calls;
-  for (uint32_t i = 0; i < n; i++)
-    if (trace[i] != kSeamHeapAlloc) calls.push_back(trace[i]);
-  return calls;
-}
 
 // "true" stands on PATH, so these starts really run a program and end.
 TEST(LaunchChild, RecordsFailedStartsAndWaitsOnlyForAStartedChild) {

@@ -10,6 +10,7 @@
 #include "platform/api.h"
 #include "platform/posix/seam.h"
 #include "tests/launcher/scratch.h"
+#include "tests/launcher/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,6 @@ namespace {
 
 const uint32_t kNoFault = 0xFFFFFFFFu;
 const char kUnchecked[] = "<unchecked>";
-
-std::vector<SeamCall> Trace() {
-  const SeamCall* trace = nullptr;
-  uint32_t n = SeamTrace(&trace);
-  std::vector<SeamCall> calls;
-  for (uint32_t i = 0; i < n; i++)
-    if (trace[i] != kSeamHeapAlloc) calls.push_back(trace[i]);
-  return calls;
-}
 
 // The desktop path as the shell gives it, found outside the run under test.
 std::string DesktopPath() {
