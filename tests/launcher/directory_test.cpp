@@ -2,7 +2,7 @@
 // the directory counts as unreadable.
 #include "launcher/directory.h"
 #include "platform/posix/seam.h"
-#include "tests/launcher/scratch.h"
+#include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "launcher/pinlink.h"
 #include "platform/api.h"
 #include "platform/posix/seam.h"
-#include "tests/launcher/scratch.h"
 #include "tests/launcher/trace.h"
+#include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,11 @@
 #include "marker/channels.h"
 #include "marker/table.h"
 #include "platform/posix/seam.h"
+#include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,15 +55,7 @@ ErrorSlot RecordedCode(DWORD code) {
 
 class Channels : public testing::Test {
 protected:
-  void SetUp() override {
-    std::random_device random;
-    do {
-      dir_ = fs::temp_directory_path() / ("marker-test-" + std::to_string(random()));
-    } while (!fs::create_directory(dir_));
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-    SeamReset();
-  }
+  void SetUp() override { SeamReset(); }
 
   void TearDown() override {
     // Whatever path an operation took, it gave back every lock it took.
@@ -73,9 +64,6 @@ protected:
     EXPECT_EQ(__atomic_load_n(&gCallLock.word, __ATOMIC_SEQ_CST), 0);
     SeamReset();
     CloseAllChannels();
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // Opens a channel for output as kovra does.
@@ -97,14 +85,9 @@ protected:
     return slot;
   }
 
-  static void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
+  void Put(const std::string& name, const std::string& bytes) const { dir_.Write(name, bytes); }
 
-  static std::string Get(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Get(const std::string& name) const { return dir_.Read(name); }
 
   // True when nothing holds the file open any more: our channels take it with
   // share mode 0, so an open that shares nothing is refused while one does.
@@ -124,8 +107,9 @@ protected:
 
   static FileChannel* Newest() { return gChannelTable.head; }
 
-  fs::path dir_;
-  fs::path previous_;
+  // The channels open files by relative names, as kovra does, so each test
+  // runs in a directory of its own.
+  ScratchCwd dir_;
 };
 
 TEST(ModeWord, DecodesAccessSharingAndDisposition) {
@@ -206,19 +190,19 @@ TEST_F(Channels, NamesThatCannotBeOpenedFailBeforeAnySystemCall) {
     EXPECT_EQ(Trace(), Calls{});
     EXPECT_TRUE(NotOpen(1));
   }
-  EXPECT_TRUE(fs::is_empty(dir_));
+  EXPECT_TRUE(fs::is_empty(dir_.path()));
 }
 
 TEST_F(Channels, OnlyTheFirst255BytesOfTheNameAreUsed) {
   // Everything behind byte 255, the wildcards too, is cut off unseen.
-  std::string prefix = dir_.string() + "/";
+  std::string prefix = dir_.path().string() + "/";
   ASSERT_LT(prefix.size(), 200u);
   std::string used = prefix + std::string(255 - prefix.size(), 'n');
   ASSERT_EQ(Open(1, used + "*?and more"), 0);
   EXPECT_EQ(Write(1, "cut"), 0);
   EXPECT_EQ(Close(1), 0);
   EXPECT_EQ(Get(used), "cut");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(Channels, ANumberAlreadyOpenKeepsItsChannelAndTheFileSystemIsNotTouched) {

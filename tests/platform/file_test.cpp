@@ -1,7 +1,7 @@
 // Files with Windows semantics: dispositions, last-error codes, share modes,
 // the read-only attribute and device types.
 #include "platform/api.h"
-#include "tests/platform/scratch.h"
+#include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 

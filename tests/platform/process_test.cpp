@@ -1,6 +1,6 @@
 // Child processes: how a program is found, what it is handed, and waiting.
 #include "platform/api.h"
-#include "tests/platform/scratch.h"
+#include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The desktop folder: user-dirs.dirs when it names one, else $HOME/Desktop.
 #include "platform/api.h"
-#include "tests/platform/scratch.h"
+#include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,12 @@
 // The desktop entry as a file: where it lands, which kind a target gets, its
 // mode, the replacement of an existing entry and what a failure leaves behind.
+#include "tests/scratch.h"
 #include "tools/shortcut/link.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,17 +17,8 @@ namespace fs = std::filesystem;
 class Link : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::random_device random;
-    do {
-      root_ = fs::temp_directory_path() / ("shortcut-" + std::to_string(random()));
-    } while (!fs::create_directory(root_));
     fs::create_directory(root_ / "Desktop");
     fs::create_directory(root_ / "app");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(root_ / "Desktop", fs::perms::owner_all, ignored);
-    fs::remove_all(root_, ignored);
   }
 
   // A path below the scratch directory, written with backslashes as the
@@ -46,10 +36,7 @@ protected:
     fs::permissions(root_ / relative, mode);
   }
 
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const std::string& relative) const { return scratch_.Read(relative); }
 
   std::vector<std::string> Desktop() const {
     std::vector<std::string> names;
@@ -62,7 +49,11 @@ protected:
     return shortcut::WriteLink({Joined(target), Joined(file)}, error);
   }
 
-  fs::path root_;
+  // A test may take the write permission from the desktop folder; the scratch
+  // directory gives it back before removing it.
+  ScratchDir scratch_;
+  // The paths that the tests expect in the entries all begin here.
+  const fs::path root_ = scratch_.path();
 };
 
 TEST_F(Link, AProgramBecomesAnApplicationEntry) {

@@ -8,18 +8,14 @@
 #include "frame/guard.h"
 #include "marker/channels.h"
 #include "marker/table.h"
+#include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -70,36 +66,22 @@ TEST(CallLock, KeepsConcurrentGuardedCallsApartAndTheErrorModeWhole) {
 
 class ChannelThreads : public testing::Test {
 protected:
-  void SetUp() override {
-    std::random_device random;
-    do {
-      dir_ = fs::temp_directory_path() / ("threads-test-" + std::to_string(random()));
-    } while (!fs::create_directory(dir_));
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-
   void TearDown() override {
     EXPECT_EQ(CloseAllChannels(), 0);
     EXPECT_EQ(gOpenLock.word, 0);
     EXPECT_EQ(gChannelTableLock.word, 0);
     EXPECT_EQ(gCallLock.word, 0);
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   static Text TextOf(const std::string& s) {
     return Text{s.data(), static_cast<uint32_t>(s.size())};
   }
 
-  static std::string Get(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Get(const std::string& name) const { return dir_.Read(name); }
 
-  fs::path dir_;
-  fs::path previous_;
+  // The threads open their channels by relative names, so each test runs in a
+  // directory of its own.
+  ScratchCwd dir_;
 };
 
 TEST_F(ChannelThreads, EachThreadWritesItsOwnChannelWhileTheOthersDoTheSame) {
