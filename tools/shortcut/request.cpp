@@ -1,12 +1,13 @@
 #include "tools/shortcut/request.h"
 
 namespace shortcut {
-namespace {
 
 bool Fail(std::string* error, const std::string& line) {
   *error = line;
   return false;
 }
+
+namespace {
 
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

@@ -21,6 +21,10 @@ struct Request {
 // and puts one line (without its line end) saying what is wrong in `error`.
 bool ParseRequest(int count, const char* const* args, Request* request, std::string* error);
 
+// Puts the one line that says what failed into error; returns false, so that a
+// failing step can end with `return Fail(error, "...")`.
+bool Fail(std::string* error, const std::string& line);
+
 } // namespace shortcut
 
 #endif

@@ -17,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Fail(std::string* error, const std::string& line) {
-  *error = line;
-  return false;
-}
-
 std::string Reason(const std::error_code& code) {
   return code.message();
 }

@@ -9,11 +9,6 @@
 namespace shortcut {
 namespace {
 
-bool Fail(std::string* error, const std::string& line) {
-  *error = line;
-  return false;
-}
-
 // "0x80070003" and, when the system has one, its own words for the code.
 std::string Describe(HRESULT result) {
   char code[16];
