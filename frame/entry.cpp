@@ -9,13 +9,6 @@ namespace {
 // Zero until the entry cuts the tail, so that it costs no initialised data.
 Text gCommandTail = {nullptr, 0};
 
-uint32_t LengthOf(const char* s) {
-  uint32_t n = 0;
-  while (s[n] != 0)
-    n++;
-  return n;
-}
-
 } // namespace
 
 Text CommandTail(void) {
@@ -31,8 +24,7 @@ extern "C" void ProcessEntry(void) {
   uint32_t show = ShowStateOf(info);
 
   LPSTR tail = const_cast<LPSTR>(CutCommandTail(GetCommandLineA()));
-  gCommandTail.bytes = tail;
-  gCommandTail.length = LengthOf(tail);
+  gCommandTail = TextBeforeZero(tail);
 
   HINSTANCE instance = GetModuleHandleA(nullptr);
 

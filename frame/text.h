@@ -9,4 +9,13 @@ struct Text {
   uint32_t length;
 };
 
+// The text that a zero-terminated buffer holds: the bytes before its first
+// zero, and never more than limit of them.
+inline Text TextBeforeZero(const char* bytes, uint32_t limit = 0xFFFFFFFFu) {
+  uint32_t length = 0;
+  while (length < limit && bytes[length] != 0)
+    length++;
+  return Text{bytes, length};
+}
+
 #endif

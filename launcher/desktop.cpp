@@ -17,9 +17,6 @@ bool ReadDesktopPath(DesktopBuffer& buffer, Text* path) {
   buffer.bytes[last] = 0;
   if (!SHGetPathFromIDListA(list, buffer.bytes)) return false;
 
-  uint32_t length = 0;
-  while (buffer.bytes[length] != 0)
-    length++;
-  *path = Text{buffer.bytes, length};
+  *path = TextBeforeZero(buffer.bytes);
   return true;
 }

@@ -17,8 +17,5 @@ Text ReadCurrentDirectory(DirectoryBuffer& buffer, ErrorSlot& slot) {
     RecordFailure(slot, kFailPathAccess);
     return Text{"", 0};
   }
-  uint32_t length = 0;
-  while (length < call.result && buffer.bytes[length] != 0)
-    length++;
-  return Text{buffer.bytes, length};
+  return TextBeforeZero(buffer.bytes, call.result);
 }
