@@ -7,19 +7,20 @@
 # at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh demo
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-echo "Building pinlink, kovra and shortcut (native preset)..."
-if ! { cmake --preset native && cmake --build --preset native --target pinlink kovra shortcut; } \
-  >"$scratch/build.log" 2>&1; then
+# A tree of its own without the tests, so the demo needs no test framework.
+build=$PWD/build/demo
+echo "Building pinlink, kovra and shortcut (native, in build/demo)..."
+if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF &&
+  cmake --build "$build" --target pinlink kovra shortcut; } >"$scratch/build.log" 2>&1; then
   cat "$scratch/build.log"
   echo "demo: the build failed" >&2
   exit 1
 fi
-build=$PWD/build/native
 
 # A setup directory with a program to make a shortcut for, and an empty desktop.
 mkdir -p "$scratch/home/Desktop" "$scratch/setup/app"

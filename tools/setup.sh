@@ -1,12 +1,37 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on a Debian machine, with apt-get:
-# the native toolchain and test tools, the mingw-w64 cross compiler for the
-# 32-bit Windows programs, and 32-bit Wine to run them.
+# Installs with apt-get what one command of the project needs on a Debian
+# machine, and nothing more, so that a newcomer's first command is quick.
+#
+#   bash tools/setup.sh demo    the native build and the demo
+#   bash tools/setup.sh bench   the benchmark: both builds, Wine, the counters
+#   bash tools/setup.sh test    everything the test command runs (the default)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev python3
-          g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
-          valgrind strace hyperfine file)
+# Package groups, each for one part of the work.
+native=(cmake ninja-build g++ python3 file)
+unit=(libgtest-dev)
+win32=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+# Real clients of what the programs and the tool write: installer builders,
+# a Shell Link reader, the desktop-entry validator and GLib's own parser.
+clients=(nsis wixl msitools liblnk-utils desktop-file-utils python3-gi gir1.2-glib-2.0
+         libglib2.0-bin)
+# clang and its sanitizer and libFuzzer runtimes (the unversioned package).
+hardening=(clang libclang-rt-dev)
+counters=(valgrind strace hyperfine)
+release=(zip unzip dpkg-dev fakeroot osslsigncode openssl)
+
+case "${1:-test}" in
+  demo) packages=("${native[@]}") ;;
+  bench) packages=("${native[@]}" "${win32[@]}" "${counters[@]}") ;;
+  test)
+    packages=("${native[@]}" "${unit[@]}" "${win32[@]}" "${clients[@]}" "${hardening[@]}"
+              "${counters[@]}" "${release[@]}")
+    ;;
+  *)
+    echo "usage: bash tools/setup.sh [demo|bench|test]" >&2
+    exit 2
+    ;;
+esac
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -18,7 +43,7 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "setup: installing ${missing[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 $sudo apt-get update -qq

@@ -4,7 +4,7 @@
 # builds and a short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh test
 
 for preset in native win32; do
   cmake --preset "$preset" >/dev/null

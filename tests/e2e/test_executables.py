@@ -109,6 +109,10 @@ class Executables(unittest.TestCase):
                 manifest = resources[(24, 1)].decode()
                 self.assertIn('requestedExecutionLevel level="asInvoker"', manifest)
                 self.assertIn("supportedOS", manifest)
+                # Paths outside the legacy code page reach the programs and the
+                # tool whole only when the ANSI calls speak UTF-8.
+                self.assertIn('<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/'
+                              'WindowsSettings">UTF-8</activeCodePage>', manifest)
                 version = resources[(16, 1)]
                 fields = version.decode("utf-16-le", errors="replace")
                 self.assertIn("OriginalFilename", fields)
