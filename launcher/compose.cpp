@@ -22,32 +22,55 @@ char* Append(char* out, Text text) {
   return out;
 }
 
+char* AppendBackslashes(char* out, uint32_t count) {
+  for (uint32_t i = 0; i < count; i++)
+    *out++ = '\\';
+  return out;
+}
+
+uint32_t TrailingBackslashes(Text text) {
+  uint32_t n = 0;
+  while (n < text.length && text.bytes[text.length - 1 - n] == '\\')
+    n++;
+  return n;
+}
+
+// The backslashes that end the quoted path front, backslash, back: those of
+// back, and when back is nothing but backslashes, the joining one and those of
+// front as well. The opening quotation mark ends the run at the latest.
+uint32_t QuotedTrail(Text front, Text back) {
+  uint32_t n = TrailingBackslashes(back);
+  if (n < back.length) return n;
+  return n + 1 + TrailingBackslashes(front);
+}
+
+// Appends the quoted path front, backslash, back, with its trailing
+// backslashes doubled before the closing quotation mark.
+char* AppendQuotedPath(char* out, Text front, Text back) {
+  const Text quote = Literal(kQuote, sizeof kQuote);
+  out = Append(out, quote);
+  out = Append(out, front);
+  out = Append(out, Literal(kBackslash, sizeof kBackslash));
+  out = Append(out, back);
+  out = AppendBackslashes(out, QuotedTrail(front, back));
+  return Append(out, quote);
+}
+
 } // namespace
 
 uint32_t CommandLength(const CommandParts& parts) {
   const uint32_t fixed = (sizeof kHead - 1) + (sizeof kNameSwitch - 1) + 4 * (sizeof kQuote - 1) +
                          2 * (sizeof kBackslash - 1);
   return fixed + parts.directory.length + parts.target.length + parts.desktop.length +
-         parts.name.length;
+         parts.name.length + QuotedTrail(parts.directory, parts.target) +
+         QuotedTrail(parts.desktop, parts.name);
 }
 
 void ComposeCommand(const CommandParts& parts, char* out) {
-  const Text head = Literal(kHead, sizeof kHead);
-  const Text nameSwitch = Literal(kNameSwitch, sizeof kNameSwitch);
-  const Text quote = Literal(kQuote, sizeof kQuote);
-  const Text backslash = Literal(kBackslash, sizeof kBackslash);
-  out = Append(out, head);
-  out = Append(out, quote);
-  out = Append(out, parts.directory);
-  out = Append(out, backslash);
-  out = Append(out, parts.target);
-  out = Append(out, quote);
-  out = Append(out, nameSwitch);
-  out = Append(out, quote);
-  out = Append(out, parts.desktop);
-  out = Append(out, backslash);
-  out = Append(out, parts.name);
-  Append(out, quote);
+  out = Append(out, Literal(kHead, sizeof kHead));
+  out = AppendQuotedPath(out, parts.directory, parts.target);
+  out = Append(out, Literal(kNameSwitch, sizeof kNameSwitch));
+  AppendQuotedPath(out, parts.desktop, parts.name);
 }
 
 Text BuildCommand(const CommandParts& parts, ErrorSlot& slot) {

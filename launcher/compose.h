@@ -6,6 +6,14 @@
 // the desktop path even when they end in one already, so the drive root D:\ gives
 // D:\\ before the target, and the target is put behind the directory even when it
 // is an absolute path itself. Callers of the tool rely on exactly this line.
+//
+// One thing is added. By the Windows command-line rules, backslashes right
+// before a quotation mark escape it, so a quoted path that ends in backslashes
+// (a target docs\, an empty target or name, which end in the joining
+// backslash) would swallow its closing quotation mark. Those trailing
+// backslashes are doubled before the closing mark, and the tool receives the
+// path exactly: "C:\setup\docs\\" gives C:\setup\docs\. Quotation marks inside
+// the target or name still pass on unchanged, as callers may rely on them.
 #ifndef LAUNCHER_COMPOSE_H
 #define LAUNCHER_COMPOSE_H
 
@@ -19,7 +27,8 @@ struct CommandParts {
   Text name;      // the shortcut's file name, taken relative to the desktop
 };
 
-// The length of the composed command: the four parts and 27 fixed bytes.
+// The length of the composed command: the four parts, 27 fixed bytes and the
+// doubled trailing backslashes of the two quoted paths.
 uint32_t CommandLength(const CommandParts& parts);
 
 // Writes the composed command, CommandLength(parts) bytes with no terminator,

@@ -5,19 +5,27 @@
 #include "frame/guard.h"
 #include "frame/text.h"
 
-// The buffer that GetCurrentDirectoryA fills: MAX_PATH bytes, zero included.
+// Where the current directory is read to: MAX_PATH bytes, zero included, for
+// the common case, and a heap block of the size the system asks for when the
+// directory is longer. The block is given back with ReleaseDirectoryBuffer.
 struct DirectoryBuffer {
   char bytes[260];
+  char* large = nullptr;
 };
 
-// Reads the current directory of the current drive into the buffer and returns
-// it as a text that points into the buffer: the bytes before the first zero,
-// exactly as the system gave them (a drive root keeps its backslash, D:\).
+// Reads the current directory of the current drive and sets *directory to the
+// bytes before the first zero, exactly as the system gave them (a drive root
+// keeps its backslash, D:\). The text points into the buffer.
 //
-// When the directory cannot be read, the failure is recorded in the slot and the
-// text is empty. That is the case when the guarded call reports a failure, and
-// also when the call returns 0 or a length that does not fit the buffer: the
-// system then fills nothing, and a buffer the call did not fill is never used.
-Text ReadCurrentDirectory(DirectoryBuffer& buffer, ErrorSlot& slot);
+// A directory that does not fit the 260 bytes makes the call return the size
+// it needs, zero included; it is then read again into a block of that size.
+// Returns false, with the failure recorded in the slot and *directory left
+// alone, when the directory cannot be read: the guarded call reports a
+// failure, the call returns 0 or (on the second read) still a size that does
+// not fit, or no memory can be had for the larger block. A buffer the call did
+// not fill is never used.
+bool ReadCurrentDirectory(DirectoryBuffer& buffer, Text* directory, ErrorSlot& slot);
+
+void ReleaseDirectoryBuffer(DirectoryBuffer& buffer);
 
 #endif

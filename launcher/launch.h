@@ -12,26 +12,30 @@ enum : uint16_t {
   kLaunchWait = 0x8000,
 };
 
-// At most this many bytes of the command text reach the child; the rest is cut
-// without a report.
-enum : uint32_t { kCommandCapacity = 256 };
+// The system's limit on a command line: 32,767 characters, the terminating
+// zero included. The command is counted in bytes. In the ANSI code page, be it
+// a single-byte one or UTF-8, no character takes less than one byte, so a
+// command within the limit in bytes is within it in characters too.
+enum : uint32_t { kCommandLineLimit = 32767 };
 
-// The zero-terminated copy of the command that CreateProcessA receives. The
-// system may write into it, so it is a buffer of the caller's own.
-struct CommandLineBuffer {
-  char bytes[kCommandCapacity + 1];
-};
+// The zero-terminated copy of the whole command that CreateProcessA receives,
+// in a heap block of exactly its size: the system may write into its command
+// line, so it gets a buffer of the caller's own. Returns null, and records the
+// failure in the slot, when the command and its zero exceed kCommandLineLimit
+// (kFailBadCall) or no memory can be had (kFailOutOfMemory). The copy is given
+// back with ReleaseCommandLine.
+char* CopyCommandLine(Text command, ErrorSlot& slot);
 
-// Copies the first kCommandCapacity bytes of the command at most into the buffer
-// and puts a zero behind them; returns how many bytes were copied.
-uint32_t CopyCommandLine(Text command, CommandLineBuffer& buffer);
+void ReleaseCommandLine(char* line);
 
-// Starts the command as a new process with the show-window value of the style
-// word, no handles, environment or directory of its own, and waits for it
-// without a time limit when the style asks for it. A start that fails is
-// recorded in the slot and is not waited for. Nothing the child produces (its
-// handles, the outcome of the wait, its exit code) is used, and the handles are
-// left for the system to reclaim when this process ends.
+// Starts the whole command as a new process with the show-window value of the
+// style word, no handles, environment or directory of its own, and waits for
+// it without a time limit when the style asks for it. A command past the
+// system's limit starts nothing; both builds refuse it here, whatever the
+// system's own CreateProcessA would do. A start that fails is recorded in the
+// slot and is not waited for. Nothing the child produces (its handles, the
+// outcome of the wait, its exit code) is used, and the handles are left for
+// the system to reclaim when this process ends.
 void LaunchChild(Text command, uint16_t style, ErrorSlot& slot);
 
 #endif

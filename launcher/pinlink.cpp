@@ -9,6 +9,19 @@
 #include "launcher/launch.h"
 #include "launcher/split.h"
 
+namespace {
+
+// Composes the command from the directory and the request, starts it and
+// waits. Without memory for the command there is nothing sound to start.
+void Launch(const CommandParts& parts, ErrorSlot& slot) {
+  Text command = BuildCommand(parts, slot);
+  if (command.bytes == nullptr) return;
+  LaunchChild(command, kToolStyle, slot);
+  ReleaseText(command);
+}
+
+} // namespace
+
 void RunPinlink(Text tail, ErrorSlot& slot) {
   DesktopBuffer desktopBuffer;
   Text desktop = {"", 0};
@@ -18,17 +31,11 @@ void RunPinlink(Text tail, ErrorSlot& slot) {
   if (separator == 0) return;
   SplitTail request = SplitAt(tail, separator);
 
-  // The directory is read only now, right before it goes into the command.
+  // The directory is read only now, right before it goes into the command. A
+  // directory that cannot be read starts nothing: the target would otherwise
+  // be taken from the root of the drive.
   DirectoryBuffer directoryBuffer;
-  CommandParts parts;
-  parts.directory = ReadCurrentDirectory(directoryBuffer, slot);
-  parts.target = request.target;
-  parts.desktop = desktop;
-  parts.name = request.name;
-  Text command = BuildCommand(parts, slot);
-  // Without memory for the command there is nothing sound to start.
-  if (command.bytes == nullptr) return;
-
-  LaunchChild(command, kToolStyle, slot);
-  ReleaseText(command);
+  CommandParts parts = {{"", 0}, request.target, desktop, request.name};
+  if (ReadCurrentDirectory(directoryBuffer, &parts.directory, slot)) Launch(parts, slot);
+  ReleaseDirectoryBuffer(directoryBuffer);
 }

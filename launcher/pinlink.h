@@ -11,9 +11,10 @@ enum : uint16_t { kToolStyle = 0x8006 };
 
 // Carries out one request of the form target;name. The target is taken relative
 // to the current directory, the name relative to the desktop folder. A request
-// without ";" or without a desktop folder starts nothing and records nothing;
-// failures of the directory, memory and start are recorded in the slot and the
-// run goes on with its next step.
+// without ";" or without a desktop folder starts nothing and records nothing. A
+// current directory that cannot be read, no memory for the command, a command
+// past the system's limit and a failed start are recorded in the slot, and
+// nothing (further) is started.
 void RunPinlink(Text tail, ErrorSlot& slot);
 
 #endif

@@ -1,5 +1,6 @@
 // The command tail cut and the show state.
 #include "frame/tail.h"
+#include "tests/cases/commandline.h"
 
 #include <gtest/gtest.h>
 
@@ -7,39 +8,17 @@
 
 namespace {
 
-struct TailCase {
-  const char* line;
-  const char* tail;
-};
-
-// [q] a quotation mark, [b] a blank, [t] a tab.
-const TailCase kTailCases[] = {
-    {"\"C:\\Program Files\\Tools\\pinlink.exe\" x;y", "x;y"},
-    {"pinlink   x;y  ", "x;y  "},
-    {"pinlink", ""},
-    {"pinlink  ", ""},
-    {"\"pinlink\"", ""},
-    {"\"pinlink\"x;y", "x;y"},
-    {"\"\" x", "x"},
-    {"  pinlink x;y", "pinlink x;y"},
-    {"\tpinlink x;y", "x;y"},
-    {"pinlink\tx;y", "\tx;y"},
-    {"\"pinlink\"\tx;y", "\tx;y"},
-    {"pin\"link x\" y", "x\" y"},
-    {"\"C:\\Tools\\pinlink.exe x;y", ""},
-    {"", ""},
-    // Bytes from 0x80 up belong to an unquoted name; a backslash escapes nothing.
-    {"p\xe9\xff x", "x"},
-    {"\"a\\\" b\" c", "b\" c"},
-};
-
+// The cases are those of the command-line table, which the end-to-end tests
+// and the fuzz seeds read too.
 TEST(CommandTail, CutsByTheFixedRule) {
-  for (const TailCase& c : kTailCases) {
-    const char* cut = CutCommandTail(c.line);
-    EXPECT_EQ(std::string(cut), c.tail) << "line: [" << c.line << "]";
+  for (uint32_t i = 0; i < kTailCaseCount; i++) {
+    const std::string line(kTailCases[i].line.bytes, kTailCases[i].line.length);
+    const char* cut = CutCommandTail(line.c_str());
+    EXPECT_EQ(std::string(cut), std::string(kTailCases[i].tail.bytes, kTailCases[i].tail.length))
+        << "line: [" << line << "]";
     // The tail is always a suffix of the line, ending at its terminating zero.
-    EXPECT_GE(cut, c.line);
-    EXPECT_LE(cut, c.line + std::string(c.line).size());
+    EXPECT_GE(cut, line.c_str());
+    EXPECT_LE(cut, line.c_str() + line.size());
   }
 }
 

@@ -1,14 +1,19 @@
 // What the tool is given for a request: the split at the first ";", the
-// twelve-piece composition and the 256-byte cut, as one table.
+// twelve-piece composition with its doubled trailing backslashes, the whole
+// command up to the system's limit, and the arguments the tool reads from it,
+// for every case of the command-line table.
 #include "launcher/compose.h"
 #include "launcher/launch.h"
 #include "launcher/split.h"
+#include "platform/posix/cmdline.h"
 #include "platform/posix/seam.h"
+#include "tests/cases/commandline.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,85 +27,90 @@ Text View(const char* s) {
 std::string String(Text t) {
   return std::string(t.bytes, t.length);
 }
+std::string String(CaseText t) {
+  return std::string(t.bytes, t.length);
+}
 
 const char kNothing[] = "<nothing started>";
 
 // The bytes that reach the tool's command line for a request, or kNothing when
-// the request holds no separator.
+// the request holds no separator or the command is past the system's limit.
 std::string ToolLine(const std::string& directory, const std::string& tail,
-                     const std::string& desktop) {
+                     const std::string& desktop, ErrorSlot& slot) {
   uint32_t separator = FindSeparator(View(tail));
   if (separator == 0) return kNothing;
   SplitTail request = SplitAt(View(tail), separator);
   CommandParts parts = {View(directory), request.target, View(desktop), request.name};
   std::string command(CommandLength(parts), '?');
   ComposeCommand(parts, command.data());
-  CommandLineBuffer line;
-  uint32_t length = CopyCommandLine(View(command), line);
-  EXPECT_EQ(line.bytes[length], 0) << "the copy must be zero-terminated";
-  return std::string(line.bytes, length);
+  char* line = CopyCommandLine(View(command), slot);
+  if (line == nullptr) return kNothing;
+  std::string copied(line);
+  EXPECT_EQ(copied, command) << "the copy must be the whole command and a zero";
+  ReleaseCommandLine(line);
+  return copied;
+}
+
+// The arguments after the program's name, as the Windows rules split the line.
+std::vector<std::string> ToolArguments(const std::string& line) {
+  ArgumentList list = {nullptr, 0};
+  if (!SplitCommandLine(line.c_str(), &list)) return {"<no memory>"};
+  std::vector<std::string> arguments;
+  for (int i = 1; i < list.count; i++)
+    arguments.push_back(list.argv[i]);
+  EXPECT_STREQ(list.argv[0], "shortcut");
+  FreeArguments(&list);
+  return arguments;
 }
 
 const std::string kSetup = R"(C:\setup)";
 const std::string kDesktop = R"(C:\Users\user\Desktop)";
 
-TEST(ToolLine, ComposesEachRequestExactly) {
-  struct {
-    const char* what;
-    std::string directory;
-    std::string tail;
-    std::string expected;
-  } cases[] = {
-      {"worked example", kSetup, R"(app\tool.exe;Tool.lnk)",
-       R"(shortcut /A:C /T:"C:\setup\app\tool.exe" /F:"C:\Users\user\Desktop\Tool.lnk")"},
-      {"empty tail", kSetup, "", kNothing},
-      {"no separator", kSetup, R"(app\tool.exe Tool.lnk)", kNothing},
-      {"separator alone", kSetup, ";",
-       R"(shortcut /A:C /T:"C:\setup\" /F:"C:\Users\user\Desktop\")"},
-      {"separator first", kSetup, ";Tool.lnk",
-       R"(shortcut /A:C /T:"C:\setup\" /F:"C:\Users\user\Desktop\Tool.lnk")"},
-      {"separator last", kSetup, R"(app\tool.exe;)",
-       R"(shortcut /A:C /T:"C:\setup\app\tool.exe" /F:"C:\Users\user\Desktop\")"},
-      {"split at the first of several", kSetup, "a;b;c",
-       R"(shortcut /A:C /T:"C:\setup\a" /F:"C:\Users\user\Desktop\b;c")"},
-      {"blanks are kept", kSetup, "a ; b",
-       R"(shortcut /A:C /T:"C:\setup\a " /F:"C:\Users\user\Desktop\ b")"},
-      {"quotation marks are kept", kSetup, R"("a;b")",
-       R"(shortcut /A:C /T:"C:\setup\"a" /F:"C:\Users\user\Desktop\b"")"},
-      {"drive root keeps its backslash", R"(D:\)", "a;b",
-       R"(shortcut /A:C /T:"D:\\a" /F:"C:\Users\user\Desktop\b")"},
-      {"absolute target still joined", kSetup, R"(C:\app\tool.exe;Tool.lnk)",
-       R"(shortcut /A:C /T:"C:\setup\C:\app\tool.exe" /F:"C:\Users\user\Desktop\Tool.lnk")"},
-      {"unreadable directory", "", "a;b", R"(shortcut /A:C /T:"\a" /F:"C:\Users\user\Desktop\b")"},
-      {"any byte passes unchanged", kSetup, "\t\x80\xff;\x01",
-       "shortcut /A:C /T:\"C:\\setup\\\t\x80\xff\" /F:\"C:\\Users\\user\\Desktop\\\x01\""},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(ToolLine(c.directory, c.tail, kDesktop), c.expected) << c.what;
+TEST(ToolLine, ComposesEachRequestOfTheTableExactly) {
+  for (uint32_t i = 0; i < kComposeCaseCount; i++) {
+    const ComposeCase& c = kComposeCases[i];
+    SeamReset();
+    ErrorSlot slot = 0;
+    std::string line = ToolLine(String(c.directory), String(c.tail), String(c.desktop), slot);
+    EXPECT_EQ(line, c.started ? String(c.command) : kNothing) << c.what;
+    EXPECT_EQ(slot, 0) << c.what;
+    if (!c.started) continue;
+    std::vector<std::string> expected;
+    for (uint32_t a = 0; a < c.argumentCount; a++)
+      expected.push_back(String(c.arguments[a]));
+    EXPECT_EQ(ToolArguments(line), expected) << c.what;
+  }
 }
 
 TEST(ToolLine, WorkedExampleIs76Bytes) {
-  EXPECT_EQ(ToolLine(kSetup, R"(app\tool.exe;Tool.lnk)", kDesktop).size(), 76u);
+  ErrorSlot slot = 0;
+  EXPECT_EQ(ToolLine(kSetup, R"(app\tool.exe;Tool.lnk)", kDesktop, slot).size(), 76u);
 }
 
-// With the worked example's directory, desktop and name, the command is 64
-// bytes plus the target; a target of 192 bytes makes it exactly 256.
-TEST(ToolLine, ReceivesAtMostTheFirst256Bytes) {
-  struct {
-    uint32_t targetLength;
-    uint32_t received;
-  } cases[] = {{191, 255}, {192, 256}, {193, 256}, {300, 256}, {40000, 256}};
-  for (const auto& c : cases) {
-    std::string target(c.targetLength, 'x');
-    std::string full =
-        "shortcut /A:C /T:\"C:\\setup\\" + target + "\" /F:\"C:\\Users\\user\\Desktop\\Tool.lnk\"";
-    std::string got = ToolLine(kSetup, target + ";Tool.lnk", kDesktop);
-    EXPECT_EQ(got.size(), c.received) << c.targetLength;
-    EXPECT_EQ(got, full.substr(0, c.received)) << c.targetLength;
+// The whole command reaches the tool up to the system's limit of 32,767
+// characters with the zero; a longer one starts nothing and is recorded.
+TEST(ToolLine, TheWholeCommandUpToTheSystemsLimit) {
+  for (uint32_t i = 0; i < kLengthCaseCount; i++) {
+    const LengthCase& c = kLengthCases[i];
+    uint32_t target = c.length - kFixedCommandBytes - static_cast<uint32_t>(kSetup.size()) -
+                      static_cast<uint32_t>(kDesktop.size()) - c.name.length;
+    std::string tail = std::string(target, 't') + ";" + String(c.name);
+    std::string full = "shortcut /A:C /T:\"" + kSetup + "\\" + std::string(target, 't') +
+                       "\" /F:\"" + kDesktop + "\\" + String(c.name) + "\"";
+    ASSERT_EQ(full.size(), c.length) << c.what;
+    SeamReset();
+    ErrorSlot slot = 0;
+    EXPECT_EQ(ToolLine(kSetup, tail, kDesktop, slot), c.started ? full : kNothing) << c.what;
+    EXPECT_EQ(slot, c.started ? 0 : 0x8000 | kFailBadCall) << c.what;
   }
-  // One byte too many loses just the closing quotation mark.
-  std::string cut = ToolLine(kSetup, std::string(193, 'x') + ";Tool.lnk", kDesktop);
-  EXPECT_EQ(cut.substr(cut.size() - 9), "\\Tool.lnk");
+}
+
+TEST(CopyCommandLine, RecordsOutOfMemoryAndGivesNothing) {
+  SeamReset();
+  SeamFailAt(kSeamHeapAlloc, 1, 0);
+  ErrorSlot slot = 0;
+  EXPECT_EQ(CopyCommandLine(View("shortcut"), slot), nullptr);
+  EXPECT_EQ(slot, 0x8000 | kFailOutOfMemory);
 }
 
 TEST(BuildCommand, MakesTheComposedTextOnTheHeap) {

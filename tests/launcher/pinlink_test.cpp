@@ -9,12 +9,17 @@
 #include "launcher/pinlink.h"
 #include "platform/api.h"
 #include "platform/posix/seam.h"
+#include "tests/cases/commandline.h"
 #include "tests/launcher/trace.h"
 #include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -78,9 +83,11 @@ TEST(RunPinlink, MakesItsCallsInOrderAndStartsTheToolAsRequested) {
        0,
        ""},
       {"desktop path fails", "a;b", kSeamSHGetPathFromIDListA, 0, shellOnly, 0, ""},
-      {"directory unreadable", "a;b", kSeamGetCurrentDirectoryA, ERROR_PATH_NOT_FOUND, all,
-       static_cast<ErrorSlot>(0x8000 | FailureKindOf(ERROR_PATH_NOT_FOUND)),
-       R"(shortcut /A:C /T:"\a" /F:"<desktop>\b")"},
+      // Without the directory the target would be taken from the drive's root.
+      {"directory unreadable", "a;b", kSeamGetCurrentDirectoryA, ERROR_PATH_NOT_FOUND,
+       upToDirectory, static_cast<ErrorSlot>(0x8000 | FailureKindOf(ERROR_PATH_NOT_FOUND)), ""},
+      {"directory read gives nothing", "a;b", kSeamGetCurrentDirectoryA, ERROR_SUCCESS,
+       upToDirectory, 0x8000 | kFailPathAccess, ""},
       {"no memory for the command", "a;b", kSeamHeapAlloc, 0, upToDirectory,
        0x8000 | kFailOutOfMemory, ""},
       {"tool cannot start", "a;b", kSeamCreateProcessA, ERROR_FILE_NOT_FOUND, upToStart,
@@ -117,17 +124,52 @@ TEST(RunPinlink, MakesItsCallsInOrderAndStartsTheToolAsRequested) {
   }
 }
 
-// The command that starts is the composed one cut after its 256th byte.
-TEST(RunPinlink, CutsALongCommandTo256BytesForTheTool) {
+// The whole command reaches the tool up to the system's limit; past it the
+// tool is not started and the failure is recorded.
+TEST(RunPinlink, StartsTheWholeCommandUpToTheSystemsLimit) {
+  const std::string desktop = DesktopPath();
+  for (uint32_t i = 0; i < kLengthCaseCount; i++) {
+    const LengthCase& c = kLengthCases[i];
+    ScratchCwd scratch;
+    const std::string cwd = scratch.path().string();
+    const std::string name(c.name.bytes, c.name.length);
+    std::string target(c.length - kFixedCommandBytes - cwd.size() - desktop.size() - name.size(),
+                       't');
+    std::string tail = target + ";" + name;
+    std::string full =
+        "shortcut /A:C /T:\"" + cwd + "\\" + target + "\" /F:\"" + desktop + "\\" + name + "\"";
+    ASSERT_EQ(full.size(), c.length) << c.what;
+    SeamReset();
+    ErrorSlot slot = 0;
+    RunPinlink(Text{tail.data(), static_cast<uint32_t>(tail.size())}, slot);
+    EXPECT_EQ(slot, c.started ? 0 : 0x8000 | kFailBadCall) << c.what;
+    EXPECT_EQ(SeamCalls(kSeamCreateProcessA), c.started ? 1u : 0u) << c.what;
+    EXPECT_EQ(scratch.Read("shortcut.calls"), c.started ? ToolRecord(full) : "") << c.what;
+  }
+}
+
+// A working directory longer than MAX_PATH is read again whole: the tool gets
+// the exact target.
+TEST(RunPinlink, ALongWorkingDirectoryGivesTheExactTarget) {
   ScratchCwd scratch;
-  std::string tail = std::string(300, 't') + ";Tool.lnk";
-  std::string full = "shortcut /A:C /T:\"" + scratch.path().string() + "\\" +
-                     std::string(300, 't') + "\" /F:\"" + DesktopPath() + "\\Tool.lnk\"";
+  std::string cwd = scratch.path().string();
+  std::vector<std::string> names = {std::string(200, 'a'), std::string(200, 'b')};
+  for (const std::string& name : names) {
+    ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(name.c_str()), 0);
+    cwd += "/" + name;
+  }
+  ASSERT_GT(cwd.size(), 259u);
   SeamReset();
   ErrorSlot slot = 0;
+  const std::string tail = R"(app\tool.exe;Tool.lnk)";
   RunPinlink(Text{tail.data(), static_cast<uint32_t>(tail.size())}, slot);
   EXPECT_EQ(slot, 0);
-  EXPECT_EQ(scratch.Read("shortcut.calls"), ToolRecord(full.substr(0, 256)));
+  EXPECT_EQ(SeamCalls(kSeamGetCurrentDirectoryA), 2u);
+  std::ifstream in("shortcut.calls", std::ios::binary);
+  std::string calls(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(calls, ToolRecord("shortcut /A:C /T:\"" + cwd + R"(\app\tool.exe" /F:")" +
+                              DesktopPath() + R"(\Tool.lnk")"));
 }
 
 } // namespace

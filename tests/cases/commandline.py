@@ -1,0 +1,176 @@
+"""Reads commandline.tsv, the one table of pinlink's command-line cases, for
+the end-to-end tests and the fuzz seeds, and writes it out as C++ data for the
+unit tests:
+
+    python3 commandline.py --cpp OUT.cpp
+
+The table's own head says how its fields are written.
+"""
+
+import collections
+import os
+import re
+import sys
+
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "commandline.tsv")
+
+# The fixed bytes around the two quoted paths of the tool's command line, and
+# the name that the length cases give their shortcut: a command of a given
+# length has a target of that length less these, the directory and the desktop.
+FIXED = len(b'shortcut /A:C /T:"\\" /F:"\\"')
+
+Tail = collections.namedtuple("Tail", "e2e line tail")
+Compose = collections.namedtuple("Compose", "e2e what directory desktop tail command arguments")
+Length = collections.namedtuple("Length", "e2e what length name started")
+
+TOKEN = re.compile(r"\{([^{}]*)\}")
+
+
+def decode(field, cwd=None, desktop=None):
+    """The bytes that a field stands for, with {cwd} and {desktop} replaced by
+    the given bytes."""
+    places = {"cwd": cwd, "desktop": desktop}
+    out = b""
+    at = 0
+    for m in TOKEN.finditer(field):
+        out += field[at:m.start()].encode()
+        at = m.end()
+        token = m.group(1)
+        byte = re.fullmatch(r"x([0-9a-f]{2})(?:-x([0-9a-f]{2}))?", token)
+        repeat = re.fullmatch(r"(.)\*(\d+)", token)
+        if byte:
+            first = int(byte.group(1), 16)
+            last = int(byte.group(2), 16) if byte.group(2) else first
+            out += bytes(range(first, last + 1))
+        elif repeat:
+            out += repeat.group(1).encode() * int(repeat.group(2))
+        elif token in places and places[token] is not None:
+            out += places[token]
+        else:
+            raise ValueError("unknown or unset {%s} in %r" % (token, field))
+    return out + field[at:].encode()
+
+
+def _sections():
+    sections = collections.defaultdict(list)
+    name = None
+    with open(TABLE, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                name = line[1:-1]
+                continue
+            sections[name].append((number, line.split("\t")))
+    return sections
+
+
+def _e2e(value, number):
+    if value not in ("both", "native", "-"):
+        raise ValueError("line %d: the first field is both, native or -, not %r" % (number, value))
+    return value
+
+
+def tails():
+    """The tail cuts: the command line and the tail, as bytes."""
+    return [Tail(_e2e(f[0], n), decode(f[1]), decode(f[2])) for n, f in _sections()["tail"]]
+
+
+def compositions():
+    """The compositions. Directory, desktop and tail are bytes; command and
+    arguments keep their fields, to be decoded with the directory and desktop
+    of the run (see command() and arguments()). A command of None starts
+    nothing."""
+    rows = []
+    for n, f in _sections()["compose"]:
+        command = None if f[5] == "-" else f[5]
+        rows.append(Compose(_e2e(f[0], n), f[1], decode(f[2]), decode(f[3]), decode(f[4]),
+                            command, f[6:]))
+    return rows
+
+
+def lengths():
+    rows = []
+    for n, f in _sections()["length"]:
+        if f[4] not in ("whole", "nothing"):
+            raise ValueError("line %d: the outcome is whole or nothing, not %r" % (n, f[4]))
+        rows.append(Length(_e2e(f[0], n), f[1], int(f[2]), decode(f[3]), f[4] == "whole"))
+    return rows
+
+
+def command(row, cwd=None, desktop=None):
+    """The tool's command line of a composition, for a run in cwd with that
+    desktop (by default the row's own); None when nothing starts."""
+    if row.command is None:
+        return None
+    return decode(row.command, row.directory if cwd is None else cwd,
+                  row.desktop if desktop is None else desktop)
+
+
+def arguments(row, cwd=None, desktop=None):
+    cwd = row.directory if cwd is None else cwd
+    desktop = row.desktop if desktop is None else desktop
+    return [decode(a, cwd, desktop) for a in row.arguments]
+
+
+def length_tail(row, cwd, desktop):
+    """The request of a length case: a target of "t" that makes the tool's
+    command line row.length bytes long, in cwd with that desktop."""
+    target = row.length - FIXED - len(cwd) - len(desktop) - len(row.name)
+    return b"t" * target + b";" + row.name
+
+
+def for_e2e(rows, wine):
+    """The rows that the end-to-end suite of this mode takes."""
+    return [r for r in rows if r.e2e == "both" or (r.e2e == "native" and not wine)]
+
+
+def _c_string(data):
+    """A C++ string literal of exactly these bytes: plain ASCII letters, digits
+    and a few marks as they are, every other byte as an octal escape."""
+    plain = set(b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ;:.,/_-")
+    parts = [chr(b) if b in plain else "\\%03o" % b for b in data]
+    # Long literals are split, so that no line of the file grows too long.
+    chunks = ["".join(parts[i:i + 64]) for i in range(0, len(parts), 64)] or [""]
+    return " ".join('"%s"' % chunk for chunk in chunks)
+
+
+def _c_text(data):
+    return "{%s, %d}" % (_c_string(data), len(data))
+
+
+def write_cpp(path):
+    out = ["// Generated from tests/cases/commandline.tsv by commandline.py; do not edit.",
+           '#include "tests/cases/commandline.h"', ""]
+    rows = tails()
+    out.append("const TailCase kTailCases[] = {")
+    out += ["    {%s, %s}," % (_c_text(r.line), _c_text(r.tail)) for r in rows]
+    out += ["};", "const uint32_t kTailCaseCount = %d;" % len(rows), ""]
+    rows = compositions()
+    for i, r in enumerate(rows):
+        args = arguments(r) or [b""]
+        out.append("static const CaseText kArguments%d[] = {%s};" %
+                   (i, ", ".join(_c_text(a) for a in args)))
+    out.append("const ComposeCase kComposeCases[] = {")
+    for i, r in enumerate(rows):
+        line = command(r)
+        out.append("    {%s, %s, %s, %s, %s, %s, kArguments%d, %d}," % (
+            _c_string(r.what.encode()), _c_text(r.directory), _c_text(r.desktop),
+            _c_text(r.tail), "true" if line is not None else "false", _c_text(line or b""), i,
+            len(r.arguments)))
+    out += ["};", "const uint32_t kComposeCaseCount = %d;" % len(rows), ""]
+    rows = lengths()
+    out.append("const LengthCase kLengthCases[] = {")
+    out += ["    {%s, %d, %s, %s}," % (_c_string(r.what.encode()), r.length, _c_text(r.name),
+                                        "true" if r.started else "false") for r in rows]
+    out += ["};", "const uint32_t kLengthCaseCount = %d;" % len(rows), ""]
+    out += ["const uint32_t kFixedCommandBytes = %d;" % FIXED, ""]
+    with open(path, "w") as f:
+        f.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] != "--cpp":
+        sys.exit("usage: commandline.py --cpp OUT.cpp")
+    write_cpp(sys.argv[2])
