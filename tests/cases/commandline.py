@@ -19,6 +19,10 @@ TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "commandline.ts
 # length has a target of that length less these, the directory and the desktop.
 FIXED = len(b'shortcut /A:C /T:"\\" /F:"\\"')
 
+# The system's limit on a command line, in characters with the zero; pinlink
+# counts the bytes of the tool's command line against it.
+LIMIT = 32767
+
 Tail = collections.namedtuple("Tail", "e2e line tail")
 Compose = collections.namedtuple("Compose", "e2e what directory desktop tail command arguments")
 Length = collections.namedtuple("Length", "e2e what length name started")
@@ -119,6 +123,21 @@ def length_tail(row, cwd, desktop):
     command line row.length bytes long, in cwd with that desktop."""
     target = row.length - FIXED - len(cwd) - len(desktop) - len(row.name)
     return b"t" * target + b";" + row.name
+
+
+def _quoted(front, back):
+    """front, a backslash and back in quotation marks, trailing backslashes
+    doubled before the closing mark."""
+    path = front + b"\\" + back
+    trail = len(path) - len(path.rstrip(b"\\"))
+    return b'"' + path + b"\\" * trail + b'"'
+
+
+def tool_line(directory, target, desktop, name):
+    """The tool's command line for any request, as the tests' own model of the
+    composition; None when it is past the system's limit and nothing starts."""
+    line = b"shortcut /A:C /T:" + _quoted(directory, target) + b" /F:" + _quoted(desktop, name)
+    return line if len(line) < LIMIT else None
 
 
 def for_e2e(rows, wine):

@@ -32,6 +32,7 @@ PROGRAMS = {
     "probe": "tests/fixtures/probe",
     "hold": "tests/fixtures/hold",
     "stand-in": "tests/fixtures/stand-in/shortcut",
+    "link_path": "tests/fixtures/link_path",
     "shortcut": "tools/shortcut/shortcut",
 }
 
@@ -55,6 +56,9 @@ def wine_env():
         "HOME": os.environ["E2E_WINEHOME"],
         "WINEDEBUG": "-all",
         "WINEDLLOVERRIDES": "winemenubuilder.exe=d;mscoree=d;mshtml=d",
+        # Wine reads Linux file names in the locale's character set: without a
+        # UTF-8 locale a folder named in Japanese is no path it can open.
+        "LC_ALL": "C.UTF-8",
     }
 
 

@@ -271,43 +271,49 @@ class Pinlink(harness.Case):
         printable = bytes(range(0x21, 0x7F)) + b" "
         no_separator = printable.replace(b";", b"")
         # (label, tail, target, name), or target None when nothing may start.
+        # A 32 KiB tail makes a tool command past the system's limit, so it
+        # starts nothing either.
         cases = [
             ("32 KiB, the name long", b"t;" + b"n" * (longest - 2), b"t", b"n" * (longest - 2)),
             ("32 KiB, the target long", b"t" * (longest - 2) + b";n", b"t" * (longest - 2), b"n"),
             ("32 KiB, no separator", b"x" * longest, None, None),
-            ("bytes 01 to FF", bytes(range(1, 256)), bytes(range(1, 0x3B)),
-             bytes(range(0x3C, 256))),
-            ("bytes FF to 01", bytes(range(255, 0, -1)), bytes(range(255, 0x3B, -1)),
-             bytes(range(0x3A, 0, -1))),
             ("every printable byte in the target", no_separator + b";n.lnk", no_separator,
              b"n.lnk"),
             ("every printable byte in the name", b"t;" + printable, b"t", printable),
         ]
+        # Bytes that are no UTF-8 text do not survive the UTF-8 code page under
+        # Wine; natively every byte passes unchanged.
+        if not harness.WINE:
+            cases += [
+                ("bytes 01 to FF", bytes(range(1, 256)), bytes(range(1, 0x3B)),
+                 bytes(range(0x3C, 256))),
+                ("bytes FF to 01", bytes(range(255, 0, -1)), bytes(range(255, 0x3B, -1)),
+                 bytes(range(0x3A, 0, -1))),
+            ]
         for label, tail, target, name in cases:
             with self.subTest(label):
                 before = tree(self.scratch.root)
                 self.assertEqual(self.pinlink(tail), 0)
                 calls = self.calls()
                 self.assertEqual(changed(before, tree(self.scratch.root)), [])
-                if target is None:
-                    self.assertEqual(calls, [])
-                    continue
-                self.assertEqual(calls, [(1, 6, self.expected(self.here(), target, name))])
-                self.assertLessEqual(len(calls[0][2]), test_pinlink.CAPACITY)
+                line = None if target is None else self.expected(self.here(), target, name)
+                self.assertEqual(calls, [] if line is None else [(1, 6, line)])
 
     @unittest.skipIf(harness.WINE, "Wine does not start in a directory of 259 bytes or more "
                      "(it starts in C:\\windows instead)")
-    def test_a_current_directory_longer_than_MAX_PATH_counts_as_unreadable(self):
+    def test_a_current_directory_longer_than_MAX_PATH_is_read_whole(self):
         cwd = deep_directory(self.scratch.work)
         self.assertEqual(self.pinlink(b"app\\tool.exe;Tool.lnk", cwd=cwd), 0)
-        # The tool still starts, in that directory, with an empty directory piece.
+        # The directory is read again into a buffer of the size it needs.
         self.assertEqual(self.calls(cwd),
-                         [(1, 6, self.expected(b"", b"app\\tool.exe", b"Tool.lnk"))])
+                         [(1, 6, self.expected(harness.system_path(cwd).encode(),
+                                               b"app\\tool.exe", b"Tool.lnk"))])
 
     @unittest.skipIf(harness.WINE, "Wine does not start in a directory that is gone")
-    def test_a_removed_current_directory_counts_as_unreadable(self):
-        # The tool starts in the same removed directory, where it can write
-        # nothing; a script on the search path records its arguments instead.
+    def test_a_removed_current_directory_starts_nothing(self):
+        # Were it started, the tool would run in the same removed directory,
+        # where it can write nothing; a script on the search path would record
+        # its arguments instead.
         record = os.path.join(self.scratch.root, "arguments")
         tools = os.path.join(self.scratch.root, "tools")
         os.makedirs(tools)
@@ -319,10 +325,7 @@ class Pinlink(harness.Case):
             before = tree(self.scratch.root)
             self.assertEqual(run(self, "pinlink", b"app\\tool.exe;Tool.lnk", cwd=None,
                                  path_dirs=[tools]), 0)
-        self.assertEqual(changed(before, tree(self.scratch.root)), ["arguments"])
-        desktop = test_pinlink.desktop_path(self.scratch).encode()
-        self.assertEqual(harness.read(record).split(b"\n"),
-                         [b"/A:C", b"/T:\\app\\tool.exe", b"/F:" + desktop + b"\\Tool.lnk", b""])
+        self.assertEqual(changed(before, tree(self.scratch.root)), [])
 
     def test_a_shortcut_that_is_no_program(self):
         # The text file case runs in the pinlink suite; these are the other

@@ -3,27 +3,12 @@ line, the show state, the exit step and the exit code, through a probe program."
 
 import os
 
+import commandline
 import harness
 
-Q, B, T = b'"', b" ", b"\t"
-
-# Whole command lines and the tail the frame must cut from each.
-TAIL_CASES = [
-    (Q + b"C:\\Program Files\\Tools\\pinlink.exe" + Q + B + b"x;y", b"x;y"),
-    (b"pinlink" + B * 3 + b"x;y" + B * 2, b"x;y" + B * 2),
-    (b"pinlink", b""),
-    (b"pinlink" + B * 2, b""),
-    (Q + b"pinlink" + Q, b""),
-    (Q + b"pinlink" + Q + b"x;y", b"x;y"),
-    (Q + Q + B + b"x", b"x"),
-    (B * 2 + b"pinlink" + B + b"x;y", b"pinlink" + B + b"x;y"),
-    (T + b"pinlink" + B + b"x;y", b"x;y"),
-    (b"pinlink" + T + b"x;y", T + b"x;y"),
-    (Q + b"pinlink" + Q + T + b"x;y", T + b"x;y"),
-    (b"pin" + Q + b"link" + B + b"x" + Q + B + b"y", b"x" + Q + B + b"y"),
-    (Q + b"C:\\Tools\\pinlink.exe" + B + b"x;y", b""),
-    (b"probe " + bytes(range(0x21, 0x100)), bytes(range(0x21, 0x100))),
-]
+# Whole command lines and the tail the frame must cut from each, from the one
+# table of command-line cases (tests/cases/commandline.tsv).
+TAIL_CASES = [(c.line, c.tail) for c in commandline.for_e2e(commandline.tails(), harness.WINE)]
 
 
 class Frame(harness.Case):

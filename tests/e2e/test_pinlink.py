@@ -4,32 +4,24 @@ scratch HOME, with a stand-in "shortcut" tool that it finds by its bare name.
 The stand-in appends one record per run to shortcut.calls in its current
 directory: the start-up flags, the show-window value and the length of its
 command line, each on a line of its own, then the command line's bytes.
+
+Under Wine, paths that users have are also run with our own "shortcut" tool:
+the Shell Link must land on the desktop and lead to exactly the target.
 """
 
 import getpass
 import os
+import shutil
 import stat
+import subprocess
 import time
+import unittest
+import uuid
 
+import commandline
 import harness
 import test_frame
-
-HEAD = b'shortcut /A:C /T:"'
-CAPACITY = 256
-
-# Requests and the target and shortcut name that the tool must be given.
-REQUESTS = [
-    (b"app\\tool.exe;Tool.lnk", b"app\\tool.exe", b"Tool.lnk"),
-    (b";", b"", b""),
-    (b";Tool.lnk", b"", b"Tool.lnk"),
-    (b"app\\tool.exe;", b"app\\tool.exe", b""),
-    (b"a;b;c", b"a", b"b;c"),
-    (b"a ; b ", b"a ", b" b "),
-    (b'"app\\tool.exe;Tool.lnk"', b'"app\\tool.exe', b'Tool.lnk"'),
-    (b"C:\\app\\tool.exe;Tool.lnk", b"C:\\app\\tool.exe", b"Tool.lnk"),
-    (b"\x80\xe9\xff;\xe4.lnk", b"\x80\xe9\xff", b"\xe4.lnk"),
-    (b"t" * 300 + b";Tool.lnk", b"t" * 300, b"Tool.lnk"),
-]
+import test_shortcut
 
 
 def stand_in_dir():
@@ -44,9 +36,8 @@ def desktop_path(scratch):
 
 
 def tool_line(directory, target, desktop, name):
-    """The command line the tool must receive: the twelve pieces, cut to 256 bytes."""
-    line = (HEAD + directory + b"\\" + target + b'" /F:"' + desktop + b"\\" + name + b'"')
-    return line[:CAPACITY]
+    """The command line the tool must receive, or None when nothing may start."""
+    return commandline.tool_line(directory, target, desktop, name)
 
 
 def parse_calls(data):
@@ -74,33 +65,46 @@ class Pinlink(harness.Case):
         os.remove(path)
         return records
 
-    def expected(self, target, name):
-        directory = harness.system_path(self.scratch.work).encode()
-        return tool_line(directory, target, desktop_path(self.scratch).encode(), name)
+    def places(self):
+        """The current directory and the desktop, as pinlink sees them."""
+        return (harness.system_path(self.scratch.work).encode(),
+                desktop_path(self.scratch).encode())
 
     def test_the_tail_is_cut_from_pinlinks_own_command_line(self):
         # The frame's table of whole command lines, through the real program:
-        # what the tool is given shows where the frame cut the tail.
+        # the tool is given what the tail cut from the line asks for.
         for line, tail in test_frame.TAIL_CASES:
             with self.subTest(line=line):
                 self.assertEqual(self.pinlink(line=line), 0)
                 if b";" in tail:
                     target, _, name = tail.partition(b";")
-                    self.assertEqual([c[2] for c in self.calls()], [self.expected(target, name)])
+                    expected = [tool_line(self.places()[0], target, self.places()[1], name)]
                 else:
-                    self.assertEqual(self.calls(), [])
+                    expected = []
+                self.assertEqual([c[2] for c in self.calls()], expected)
 
     def test_the_tool_gets_each_request_as_one_command_line(self):
-        for tail, target, name in REQUESTS:
-            with self.subTest(tail=tail):
-                self.assertEqual(self.pinlink(tail), 0)
-                self.assertEqual(self.calls(), [(1, 6, self.expected(target, name))])
+        # The composition table; the tool receives exactly the line it gives.
+        cwd, desktop = self.places()
+        for case in commandline.for_e2e(commandline.compositions(), harness.WINE):
+            with self.subTest(case.what):
+                self.assertEqual(self.pinlink(case.tail), 0)
+                line = commandline.command(case, cwd, desktop)
+                self.assertEqual(self.calls(), [] if line is None else [(1, 6, line)])
 
-    def test_a_long_command_reaches_the_tool_cut_to_256_bytes(self):
-        self.assertEqual(self.pinlink(b"t" * 300 + b";Tool.lnk"), 0)
-        line = self.calls()[0][2]
-        self.assertEqual(len(line), CAPACITY)
-        self.assertTrue(line.endswith(b"t"), "the cut falls inside the target")
+    def test_the_whole_command_reaches_the_tool_up_to_the_systems_limit(self):
+        cwd, desktop = self.places()
+        for case in commandline.for_e2e(commandline.lengths(), harness.WINE):
+            with self.subTest(case.what):
+                tail = commandline.length_tail(case, cwd, desktop)
+                self.assertEqual(self.pinlink(tail), 0)
+                target, _, name = tail.partition(b";")
+                line = tool_line(cwd, target, desktop, name)
+                if case.started:
+                    self.assertEqual(len(line), case.length)
+                    self.assertEqual(self.calls(), [(1, 6, line)])
+                else:
+                    self.assertEqual(self.calls(), [])
 
     def test_the_tool_starts_minimised_whatever_pinlink_was_started_with(self):
         for show in [None, 0, 3, 10]:
@@ -156,3 +160,70 @@ class Pinlink(harness.Case):
         proc.wait(timeout=60)
         self.assertEqual(harness.exit_code(result), 0)
         self.assertEqual(len(self.calls()), 1)
+
+
+@unittest.skipUnless(harness.WINE, "Shell Links are made by the Windows side")
+class PathsUsersHave(harness.Case):
+    """pinlink with our "shortcut" tool, the link read back through the shell's
+    own link object (IShellLinkW::GetPath, in the link_path fixture), through
+    lnkinfo where its text is ASCII (lnkinfo shows characters beyond the
+    Basic Multilingual Plane wrongly) and through the link's UTF-16 fields."""
+
+    def make_file(self, folder, relative):
+        path = os.path.join(folder, *relative.split("\\"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(b"#!/bin/sh\n")
+
+    def shortcut(self, folder, target, name):
+        """Runs pinlink in folder for target;name with our tool; returns the
+        path that the Shell Link on the desktop resolves to, its working
+        folder and the link's own path."""
+        link = os.path.join(self.scratch.desktop, name)
+        self.addCleanup(lambda: os.path.exists(link) and os.remove(link))
+        tools = os.path.dirname(harness.program("shortcut"))
+        request = (target + ";" + name).encode()
+        self.assertEqual(harness.run("pinlink", request, cwd=folder, scratch=self.scratch,
+                                     path_dirs=[tools]), 0)
+        self.assertTrue(os.path.exists(link), "no %s on the desktop" % name)
+        # The link is read under a plain name: what counts is its content.
+        copy = os.path.join(self.scratch.root, "copy.lnk")
+        shutil.copyfile(link, copy)
+        out = self.scratch.path("link_path.out")
+        self.assertEqual(harness.run("link_path", harness.system_path(copy).encode(),
+                                     cwd=self.scratch.work, scratch=self.scratch), 0)
+        self.assertTrue(os.path.exists(out), "the shell's link object cannot read the link")
+        # The working folder stands in the link's string data in UTF-16.
+        return harness.read(out).decode(), test_shortcut.read_shell_link(link)[1], link
+
+    def test_a_long_directory_and_a_target_of_250_characters(self):
+        # The old 256-byte cut lost this shortcut entirely; now the whole
+        # command reaches the tool.
+        folder = self.scratch.work
+        while len(harness.system_path(folder)) < 200:
+            folder = os.path.join(folder, "f" * min(40, 200 - len(harness.system_path(folder))))
+        os.makedirs(folder, exist_ok=True)
+        base = harness.system_path(folder) + "\\app\\"
+        target = "app\\" + "t" * (250 - len(base) - 4) + ".exe"
+        self.make_file(folder, target)
+        expected = harness.system_path(folder) + "\\" + target
+        self.assertEqual(len(expected), 250)
+        name = "e2e-%s-long.lnk" % uuid.uuid4().hex[:8]
+        resolved, working, link = self.shortcut(folder, target, name)
+        self.assertEqual(resolved, expected)
+        self.assertEqual(working, harness.system_path(folder) + "\\app")
+        info = subprocess.run(["lnkinfo", link], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=60, check=True).stdout.decode()
+        self.assertIn("\tLocal path\t\t\t: %s\n" % expected, info)
+
+    def test_japanese_cyrillic_and_an_emoji(self):
+        # Under the UTF-8 code page every path survives the round trip from
+        # the current directory through pinlink to the tool.
+        folder = os.path.join(self.scratch.work, "日本 Кириллица 😀")
+        os.makedirs(folder)
+        target = "Программы 😀\\ツール.exe"
+        self.make_file(folder, target)
+        name = "e2e-%s Ярлык 日本 😀.lnk" % uuid.uuid4().hex[:8]
+        resolved, working, _ = self.shortcut(folder, target, name)
+        self.assertEqual(resolved, harness.system_path(folder) + "\\" + target)
+        self.assertEqual(working, harness.system_path(folder) + "\\Программы 😀")

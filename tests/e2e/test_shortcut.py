@@ -193,14 +193,13 @@ class ThroughPinlink(harness.Case):
         self.assertEqual(found.lower(), expected.lower())
 
     def test_requests_the_tool_refuses_leave_nothing(self):
-        # An empty target or name puts a backslash right before a closing
-        # quotation mark, which the command-line rules keep as part of the
-        # value: the tool refuses the request rather than write its shortcut
-        # somewhere else, and pinlink still ends with 0.
+        # An empty name leaves the shortcut file as the desktop folder and a
+        # backslash, which names no file: the tool refuses the request rather
+        # than write its shortcut somewhere else, and pinlink still ends with 0.
         self.make_program("app/tool")
         places = sorted({self.scratch.work, self.scratch.home, self.scratch.desktop})
         before = [tree(p) for p in places]
-        for tail in [b";Tool.lnk", b"app\\tool;", b";"]:
+        for tail in [b"app\\tool;", b";"]:
             with self.subTest(tail=tail):
                 self.assertEqual(self.pinlink(tail), 0)
                 self.assertEqual([tree(p) for p in places], before)
