@@ -1,51 +1,29 @@
 """Writes the seed corpora under corpus/, one file per case: the command lines
-of the tail-cut table, the requests of the launcher's edge cases, command lines
-for the platform's splitter, and small channel programs (kovra's own run and
-its failure cases). Run it again after changing a table; the files are kept in
-the tree."""
+of the tail-cut table, the requests of the composition and length tables,
+command lines for the platform's splitter, and small channel programs (kovra's
+own run and its failure cases). Run it again after changing a table; the files
+are kept in the tree."""
 
 import os
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-Q, B, T = b'"', b" ", b"\t"
+sys.path.insert(0, os.path.join(HERE, os.pardir, "cases"))
+import commandline  # noqa: E402  (found through the path set just above)
 
-TAIL = [
-    Q + b"C:\\Program Files\\Tools\\pinlink.exe" + Q + B + b"x;y",
-    b"pinlink" + B * 3 + b"x;y" + B * 2,
-    b"pinlink",
-    b"pinlink" + B * 2,
-    Q + b"pinlink" + Q,
-    Q + b"pinlink" + Q + b"x;y",
-    Q + Q + B + b"x",
-    B * 2 + b"pinlink" + B + b"x;y",
-    T + b"pinlink" + B + b"x;y",
-    b"pinlink" + T + b"x;y",
-    Q + b"pinlink" + Q + T + b"x;y",
-    b"pin" + Q + b"link" + B + b"x" + Q + B + b"y",
-    Q + b"C:\\Tools\\pinlink.exe" + B + b"x;y",
-    b"",
-]
+# The command lines, requests and tool commands come from the one table of
+# command-line cases, tests/cases/commandline.tsv.
+TAIL = [case.line for case in commandline.tails()]
 
 SETUP, DESKTOP = b"C:\\setup", b"C:\\Users\\user\\Desktop"
-COMPOSE = [
-    (SETUP, DESKTOP, b"app\\tool.exe;Tool.lnk"),
-    (SETUP, DESKTOP, b";"),
-    (SETUP, DESKTOP, b";Tool.lnk"),
-    (SETUP, DESKTOP, b"app\\tool.exe;"),
-    (SETUP, DESKTOP, b"a;b;c"),
-    (SETUP, DESKTOP, b"a ; b"),
-    (SETUP, DESKTOP, b'"app\\tool.exe;Tool.lnk"'),
-    (b"D:\\", DESKTOP, b"app\\tool.exe;Tool.lnk"),
-    (SETUP, DESKTOP, b"C:\\app\\tool.exe;Tool.lnk"),
-    (SETUP, DESKTOP, b"t" * 240 + b";Tool.lnk"),
-    (b"", DESKTOP, b"app\\tool.exe;Tool.lnk"),
-    (b"d" * 259, b" " * 511, b"app\\tool.exe;Tool.lnk"),
-    (SETUP, DESKTOP, b"app\\tool.exe Tool.lnk"),
-]
+COMPOSE = [(case.directory, case.desktop, case.tail) for case in commandline.compositions()]
+COMPOSE += [(SETUP, DESKTOP, commandline.length_tail(case, SETUP, DESKTOP))
+            for case in commandline.lengths()]
 
-CMDLINE = [
-    b'shortcut /A:C /T:"C:\\setup\\app\\tool.exe" /F:"C:\\Users\\user\\Desktop\\Tool.lnk"',
+# Command lines for the platform's splitter: the tool's, and a few of any program.
+CMDLINE = [commandline.command(case) for case in commandline.compositions() if case.command]
+CMDLINE += [
     b'shortcut /A:C /T:"D:\\\\app" /F:"C:\\Desktop\\"',
     b'"C:\\Program Files\\x.exe" a "b c" d\\"e f\\\\"g h"',
     b'prog "" x\t"a""b" \\\\\\"',
