@@ -24,6 +24,9 @@ namespace {
 // it by way of another program never takes it for its own.
 const char kStartupVariable[] = "WIN32_LAYER_STARTUP";
 
+// The longest command line that Windows starts, in characters, with its zero.
+const size_t kCommandLineLimit = 32767;
+
 char* gCommandLine = nullptr;
 DWORD gStartupFlags = 0;
 WORD gShowWindow = 0;
@@ -108,7 +111,10 @@ bool IsRegularFile(const char* path) {
 
 // Finds the program for a bare name: in the running program's own directory,
 // then along PATH. Windows would look in the current directory too; this layer
-// never does, so that a file planted there cannot be started.
+// never does, so that a file planted there cannot be started. For the same
+// reason an entry of PATH that is not absolute (".", "./", "bin", or an empty
+// one) is passed over: it would name a directory relative to wherever the
+// caller happens to run.
 bool SearchProgram(const char* name, char* path, size_t capacity) {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -124,8 +130,8 @@ bool SearchProgram(const char* name, char* path, size_t capacity) {
   while (list != nullptr && *list != 0) {
     const char* end = strchr(list, ':');
     size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);
-    // An empty entry means the current directory, which is never searched.
-    if (length > 0 && JoinPath(list, length, name, path, capacity) && IsRegularFile(path))
+    if (length > 0 && list[0] == '/' && JoinPath(list, length, name, path, capacity) &&
+        IsRegularFile(path))
       return true;
     list = end == nullptr ? nullptr : end + 1;
   }
@@ -213,9 +219,25 @@ struct ExecReport {
   int pipe[2];        // PLATFORM_CHILD_BY_FORK only
 };
 
-// Runs in the child: names it in the start-up record, then replaces it with
-// the program. Only system calls and plain stores, as in a vfork() child;
-// the exec error goes back to the parent through the report.
+// Gives the child /dev/null as its standard input, output and error. A child
+// of a windowless Windows program gets no standard handles at all; the closest
+// a POSIX process comes is streams that read nothing and swallow what is
+// written, so the tool neither reads the caller's input nor writes into its
+// output. Descriptor 0 is closed first so that the open lands on it.
+int NullStandardStreams(void) {
+  close(0);
+  int fd = open("/dev/null", O_RDWR);
+  if (fd < 0) return errno;
+  for (int target = 0; target < 3; target++)
+    if (fd != target && dup2(fd, target) != target) return errno;
+  if (fd > 2) close(fd);
+  return 0;
+}
+
+// Runs in the child: names it in the start-up record, gives it null standard
+// streams, then replaces it with the program. Only system calls and plain
+// stores, as in a vfork() child; the exec error goes back to the parent through
+// the report.
 [[noreturn]] void ExecChild(const char* path, char** argv, char** env, char* record,
                             const char* directory, ExecReport* report) {
   char* digits = record + sizeof kStartupVariable;
@@ -227,6 +249,7 @@ struct ExecReport {
   env[slot] = record;
   int error = 0;
   if (directory != nullptr && chdir(directory) != 0) error = errno;
+  if (error == 0) error = NullStandardStreams();
   if (error == 0) {
     execve(path, argv, env);
     error = errno;
@@ -326,17 +349,29 @@ void ExitProcess(UINT code) {
 }
 
 // Every handle of the layer is opened close-on-exec, so the child inherits none
-// of them, as with handle inheritance off. Unlike a Windows child that gets no
-// standard handles, it keeps the parent's standard streams: here they are how
-// a console tool's messages stay visible, as its own console window would be.
-// The environment is the parent's; creation flags are not looked at.
-BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
-                    LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR directory,
-                    LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process) {
+// of them, as with handle inheritance off; its standard streams are /dev/null.
+// Where this layer knowingly differs from Windows: handle inheritance,
+// security attributes and the creation flags are not looked at (the seam
+// records them for tests), and an environment other than the parent's is not
+// supported.
+BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
+                    LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup,
+                    LPPROCESS_INFORMATION process) {
+  SeamRecordStart(SeamStart{application, commandLine, processAttributes, threadAttributes,
+                            inheritHandles, flags, environment, directory, startup, process});
   if (SeamFails(kSeamCreateProcessA)) return FALSE;
   const char* line = commandLine != nullptr ? commandLine : application;
   if (line == nullptr || process == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Windows takes a command line of at most 32,767 characters, the terminating
+  // zero included, and refuses a longer one with ERROR_FILENAME_EXCED_RANGE
+  // (206) before anything is started. The layer counts bytes, where Windows
+  // counts the UTF-16 units the ANSI text becomes; for ASCII they agree.
+  if (strnlen(line, kCommandLineLimit) >= kCommandLineLimit) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return FALSE;
   }
   ArgumentList args = {nullptr, 0};
@@ -350,10 +385,10 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   if (resolved == ERROR_SUCCESS && directory != nullptr &&
       (stat(directory, &st) != 0 || !S_ISDIR(st.st_mode)))
     resolved = ERROR_DIRECTORY;
-  DWORD flags = startup != nullptr ? startup->dwFlags : 0;
+  DWORD startFlags = startup != nullptr ? startup->dwFlags : 0;
   WORD show = startup != nullptr ? startup->wShowWindow : 0;
   char** env = resolved == ERROR_SUCCESS ? ChildEnvironment() : nullptr;
-  char* record = env != nullptr ? StartupRecord(line, flags, show) : nullptr;
+  char* record = env != nullptr ? StartupRecord(line, startFlags, show) : nullptr;
   if (resolved == ERROR_SUCCESS && record == nullptr) resolved = ERROR_NOT_ENOUGH_MEMORY;
   if (resolved != ERROR_SUCCESS) {
     LayerFree(record);
@@ -377,11 +412,13 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   process->hThread = HandleOpen(kHandleThread, -1, pid);
   process->dwProcessId = static_cast<DWORD>(pid);
   process->dwThreadId = static_cast<DWORD>(pid);
+  SeamRecordStarted(process->hProcess);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  SeamRecordWait(handle, milliseconds);
   if (SeamFails(kSeamWaitForSingleObject)) return WAIT_FAILED;
   HandleEntry* entry = HandleLookup(handle, kHandleProcess);
   if (entry == nullptr) return WAIT_FAILED;

@@ -62,6 +62,54 @@ TEST_F(ProcessTest, TheCurrentDirectoryIsNeverSearchedAndMissingProgramsFail) {
   std::filesystem::current_path("/");
 }
 
+TEST_F(ProcessTest, APathEntryThatIsNotAbsoluteIsNeverSearched) {
+  // The stand-in planted in the current directory and in a directory below it,
+  // each reachable only through a relative entry of PATH.
+  std::filesystem::create_directory(dir_.File("bin"));
+  for (const char* place : {"shortcut", "bin/shortcut"})
+    std::filesystem::copy_file(std::string(STAND_IN_DIR) + "/shortcut", dir_.File(place));
+  std::filesystem::current_path(dir_.File(""));
+  for (const char* entry : {".", "./", "bin", "bin/", ""}) {
+    SCOPED_TRACE(std::string("PATH entry \"") + entry + "\"");
+    setenv("PATH", (std::string(entry) + ":/usr/bin:/bin").c_str(), 1);
+    DWORD code = 0;
+    EXPECT_FALSE(Start(nullptr, "shortcut x", dir_.File(""), &code));
+    EXPECT_EQ(code, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("shortcut.calls")));
+  }
+  // The same directory named absolutely is searched.
+  setenv("PATH", dir_.File("bin").c_str(), 1);
+  DWORD code = 1;
+  EXPECT_TRUE(Start(nullptr, "shortcut x", dir_.File(""), &code));
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("shortcut.calls")));
+  std::filesystem::current_path("/");
+}
+
+TEST_F(ProcessTest, TheChildsStandardStreamsAreDevNull) {
+  // The shell's own descriptors, read by a child of it whose output goes
+  // through a pipe to a file (the shell itself redirects nothing of its own).
+  DWORD code = 1;
+  ASSERT_TRUE(Start("/bin/sh",
+                    "sh -c \"readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2 | cat >fds\"",
+                    dir_.File(""), &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(dir_.Read("fds"), "/dev/null\n/dev/null\n/dev/null\n");
+}
+
+TEST_F(ProcessTest, ACommandLineOf32767CharactersWithItsZeroIsTheLongestThatStarts) {
+  std::string tool = std::string(STAND_IN_DIR) + "/shortcut";
+  for (size_t length : {size_t{32766}, size_t{32767}, size_t{40000}}) {
+    SCOPED_TRACE(length);
+    std::filesystem::remove(dir_.File("shortcut.calls"));
+    std::string line = "shortcut " + std::string(length - 9, 'x');
+    DWORD code = 1;
+    BOOL started = Start(tool.c_str(), line, dir_.File(""), &code);
+    EXPECT_EQ(started, length < 32767);
+    EXPECT_EQ(code, length < 32767 ? 0u : ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(std::filesystem::exists(dir_.File("shortcut.calls")), length < 32767);
+  }
+}
+
 TEST_F(ProcessTest, AFileThatIsNoProgramFailsToStart) {
   ScratchDir bin;
   bin.Write("shortcut", "not a program\n");
