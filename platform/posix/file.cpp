@@ -18,6 +18,18 @@ const DWORD kReadAccess = GENERIC_READ | 0x10000000u /* GENERIC_ALL */ | 0x1u /*
 const DWORD kWriteAccess =
     GENERIC_WRITE | 0x10000000u | 0x2u /* FILE_WRITE_DATA */ | 0x4u /* FILE_APPEND_DATA */;
 
+// A lease that another process's open breaks makes the kernel send SIGIO to
+// its holder, and SIGIO ends a process by default. The lease here is held for
+// two system calls only, yet an open that falls between them must not end the
+// program: SIGIO is ignored from the first lease on. Children get it back at
+// their start (LeaseBreaksIgnored).
+bool gLeaseBreaksIgnored = false;
+
+void IgnoreLeaseBreaks(void) {
+  if (__atomic_exchange_n(&gLeaseBreaksIgnored, true, __ATOMIC_ACQ_REL)) return;
+  signal(SIGIO, SIG_IGN);
+}
+
 // Copies a Windows file name into a POSIX path: a backslash is a separator on
 // Windows and never part of a name. Fails with ERROR_INVALID_NAME for the bytes
 // that Windows never allows in a name, and for names too long for the buffer.
@@ -58,18 +70,64 @@ DWORD MissingCode(const char* path) {
                                                        : ERROR_PATH_NOT_FOUND;
 }
 
-// Opens the path under the disposition. On success *existed says whether the
-// file was there before; on failure the saved errno is returned.
-int OpenByDisposition(const char* path, int flags, DWORD disposition, mode_t mode, bool* existed,
-                      int* error) {
+// Puts the name that the symbolic link at path leads to in place of path:
+// its target, read against the link's own directory when it is relative.
+// Returns 0, or the errno that stops it.
+int FollowLink(char* path) {
+  char target[PATH_MAX];
+  ssize_t n = readlink(path, target, sizeof target - 1);
+  if (n < 0) return errno;
+  target[n] = 0;
+  char* slash = strrchr(path, '/');
+  size_t keep = target[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+  if (keep + static_cast<size_t>(n) >= PATH_MAX) return ENAMETOOLONG;
+  memcpy(path + keep, target, static_cast<size_t>(n) + 1);
+  return 0;
+}
+
+bool IsLink(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Makes a descriptor that counts as no opener of the file: an O_PATH one for
+// the same file, in place of fd. Without /proc the descriptor stays as it is.
+int AsPathDescriptor(int fd) {
+  char proc[32] = "/proc/self/fd/";
+  char digits[12];
+  size_t n = 0;
+  for (unsigned value = static_cast<unsigned>(fd); n == 0 || value != 0; value /= 10)
+    digits[n++] = static_cast<char>('0' + value % 10);
+  char* p = proc + strlen(proc);
+  while (n > 0)
+    *p++ = digits[--n];
+  *p = 0;
+  int path = open(proc, O_PATH | O_CLOEXEC);
+  if (path < 0) return fd;
+  close(fd);
+  return path;
+}
+
+// Opens path under the disposition. On success *existed says whether the
+// file was there before; on failure the saved errno is returned. A dangling
+// symbolic link is followed to the name it leads to, which is then created,
+// as Windows creates the target of such a link. path then holds that name.
+// With noData the descriptor is an O_PATH one where the file exists (and is
+// made into one where this open creates it): such a handle reads and writes
+// nothing and must count as no opener of the file.
+int OpenByDisposition(char* path, int flags, DWORD disposition, mode_t mode, bool noData,
+                      bool* existed, int* error) {
   bool mayCreate =
       disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
   bool mayOpen = disposition != CREATE_NEW;
+  int openFlags = noData ? O_PATH | O_CLOEXEC : flags;
   // Opening an existing file and creating a new one race with other processes;
-  // a few rounds settle it.
-  for (int round = 0; round < 8; round++) {
+  // a few rounds settle it. Each link followed takes a round of its own, up to
+  // the system's own limit of links in one name.
+  const int kRaceRounds = 8, kLinkLimit = 40;
+  for (int round = 0, links = 0; round < kRaceRounds; round++) {
     if (mayOpen) {
-      int fd = open(path, flags);
+      int fd = open(path, openFlags);
       if (fd >= 0) {
         *existed = true;
         return fd;
@@ -82,15 +140,40 @@ int OpenByDisposition(const char* path, int flags, DWORD disposition, mode_t mod
     int fd = open(path, flags | O_CREAT | O_EXCL, mode);
     if (fd >= 0) {
       *existed = false;
-      return fd;
+      return noData ? AsPathDescriptor(fd) : fd;
     }
     if (errno != EEXIST || !mayOpen) {
       *error = errno;
       return -1;
     }
+    // The name exists, yet opening it found nothing: a link to a name that
+    // does not exist, or a file removed in between.
+    if (IsLink(path)) {
+      if (++links > kLinkLimit) {
+        *error = ELOOP;
+        return -1;
+      }
+      *error = FollowLink(path);
+      if (*error != 0) return -1;
+      round--;
+    }
   }
   *error = EAGAIN;
   return -1;
+}
+
+// Whether another open of the file exists, where Linux can tell: a write lease
+// is granted only to the one open of a file. It is given back at once. Where no
+// lease can be had for another reason (a file of another owner without the
+// capability, a file system without leases), the answer is no, and only the
+// flock() rule below holds the file.
+bool OpenedElsewhere(int fd) {
+  IgnoreLeaseBreaks();
+  if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    return false;
+  }
+  return errno == EAGAIN;
 }
 
 // Closes a descriptor that the open gives up on and leaves the code as last
@@ -147,10 +230,15 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   // Non-blocking for the open only: a FIFO without a reader must not hang it.
   flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  // An open without data access (attributes only) is no user of the file for
+  // share modes on Windows: it neither is refused nor refuses anyone. It gets
+  // a descriptor that holds no lock and counts as no opener. A disposition
+  // that empties the file keeps a descriptor of the usual kind.
+  bool noData = !read && !write && (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS);
 
   bool existed = false;
   int error = 0;
-  int fd = OpenByDisposition(path, flags, disposition, mode, &existed, &error);
+  int fd = OpenByDisposition(path, flags, disposition, mode, noData, &existed, &error);
   if (fd < 0) {
     if (error == ENOENT) return FailOpen(-1, MissingCode(path));
     return FailOpen(-1, error == EEXIST ? ERROR_FILE_EXISTS : CodeOfErrno(error));
@@ -174,22 +262,33 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     regular = S_ISREG(st.st_mode);
   }
 
-  // Share mode 0 holds the file alone; any sharing takes a shared lock. The lock
-  // comes before any change, so a refused open leaves the file as it was.
-  if (flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-    return FailOpen(fd, ERROR_SHARING_VIOLATION);
+  // Share mode 0 holds the file alone: it is refused while any other process
+  // has the file open, where a lease can tell, and while another open of this
+  // layer holds its lock. Any sharing takes a shared lock. Both checks come
+  // before any change, so a refused open leaves the file as it was. The locks
+  // are advisory: a process outside this layer that opens the file after this
+  // open is not kept out.
+  if (!noData) {
+    if (share == 0 && regular && OpenedElsewhere(fd)) return FailOpen(fd, ERROR_SHARING_VIOLATION);
+    if (flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+      return FailOpen(fd, ERROR_SHARING_VIOLATION);
+  }
 
   if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && regular &&
       ftruncate(fd, 0) != 0)
     return FailOpen(fd, CodeOfErrno(errno));
   // Linux ignores O_NONBLOCK on regular files; only other files get it cleared.
-  if (!regular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!regular && !noData) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   HANDLE handle = HandleOpen(kHandleFile, fd, 0, type);
   if (handle == INVALID_HANDLE_VALUE) return FailOpen(fd, ERROR_TOO_MANY_OPEN_FILES);
   bool reopened = existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS);
   SetLastError(reopened ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
+}
+
+bool LeaseBreaksIgnored(void) {
+  return __atomic_load_n(&gLeaseBreaksIgnored, __ATOMIC_ACQUIRE);
 }
 
 DWORD GetFileType(HANDLE file) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -250,6 +251,7 @@ int NullStandardStreams(void) {
   int error = 0;
   if (directory != nullptr && chdir(directory) != 0) error = errno;
   if (error == 0) error = NullStandardStreams();
+  if (error == 0 && LeaseBreaksIgnored()) signal(SIGIO, SIG_DFL);
   if (error == 0) {
     execve(path, argv, env);
     error = errno;

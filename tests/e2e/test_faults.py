@@ -167,13 +167,13 @@ class Kovra(harness.Case):
             except PermissionError:
                 self.skipTest("no device node can be made here (needs root)")
 
-        # (label, how the name is prepared, the files that may change, and
-        # then only into the marker)
+        # (label, how the name is prepared, the files that change, and then
+        # only into the marker)
         cases = [
             # The system follows the link: the file behind it becomes the marker.
             ("link to a file", link_to_file, {"outside/target.flg"}),
-            # A link to nothing: either nothing happens or the file behind it is
-            # made, holding the marker (Wine makes it, our layer does not).
+            # A link to nothing: the file behind it is made, holding the marker
+            # (the kovra suite has the table of such links).
             ("dangling link", lambda p: os.symlink(os.path.join(outside, "made.flg"), p),
              {"outside/made.flg"}),
             ("link loop", lambda p: os.symlink(NAME, p), set()),
@@ -182,16 +182,16 @@ class Kovra(harness.Case):
             ("device node (null)", device_node, set()),
             ("FIFO without a reader", os.mkfifo, set()),
         ]
-        for label, prepare, may_change in cases:
+        for label, prepare, changes in cases:
             with self.subTest(label):
                 cwd = self.case_dir("".join(c if c.isalnum() else "-" for c in label))
                 prepare(os.path.join(cwd, NAME))
                 before = tree(self.scratch.root)
                 self.kovra(cwd)
                 after = tree(self.scratch.root)
-                # Only a file behind the name may change, and only to the marker.
-                for entry in changed(before, after):
-                    self.assertIn(entry, may_change, "changed: " + entry)
+                # Exactly the file behind the name changes, and only to the marker.
+                self.assertEqual(set(changed(before, after)), changes)
+                for entry in changes:
                     self.assertEqual(after[entry][4], MARKER, entry)
 
     def test_a_fifo_with_a_reader_gets_nothing(self):
