@@ -6,6 +6,7 @@ import contextlib
 import fcntl
 import os
 import stat
+import subprocess
 import time
 import unittest
 
@@ -170,6 +171,30 @@ class Kovra(harness.Case):
                     self.assertEqual(snapshot(cwd), before)
                 self.kovra(cwd)
                 self.assertEqual(harness.read(marker), MARKER)
+
+    @unittest.skipUnless(not harness.WINE and as_root(), "needs root to run kovra as another user")
+    def test_without_a_lease_only_the_lock_holds_the_file(self):
+        # A file of another owner: kovra, run as nobody without CAP_LEASE,
+        # cannot take the lease and falls back to the lock alone. A plain open
+        # elsewhere then does not stop it (the advisory case in the README);
+        # a lock does.
+        nobody = 65534
+        for label, hold, stays in [("plain open", lambda p: held_by_open(p, "rb"), False),
+                                   ("flock", lambda p: held_by_flock(p, fcntl.LOCK_SH), True)]:
+            with self.subTest(label):
+                cwd = self.case_dir(label.replace(" ", "-"))
+                os.chmod(cwd, 0o777)
+                marker = os.path.join(cwd, NAME)
+                with hold(marker):
+                    os.chmod(marker, 0o666)
+                    before = snapshot(cwd)
+                    done = subprocess.run([harness.program("kovra")], cwd=cwd, user=nobody,
+                                          timeout=60)
+                    self.assertEqual(done.returncode, 0)
+                    if stays:
+                        self.assertEqual(snapshot(cwd), before)
+                    else:
+                        self.assertEqual(harness.read(marker), MARKER)
 
     def test_a_holder_without_data_access_does_not_stop_the_marker(self):
         # An open for the attributes only takes part in no share check.
