@@ -6,27 +6,16 @@
 namespace {
 
 struct SeamEntry {
-  const char* name;
   uint32_t calls;
   uint32_t failAt; // 0 when no fault is armed
   uint32_t code;
 };
 
-SeamEntry gSeam[kSeamCallCount] = {
-    {"CreateFileA", 0, 0, 0},
-    {"GetFileType", 0, 0, 0},
-    {"SetFilePointer", 0, 0, 0},
-    {"SetEndOfFile", 0, 0, 0},
-    {"WriteFile", 0, 0, 0},
-    {"ReadFile", 0, 0, 0},
-    {"CloseHandle", 0, 0, 0},
-    {"GetCurrentDirectoryA", 0, 0, 0},
-    {"CreateProcessA", 0, 0, 0},
-    {"WaitForSingleObject", 0, 0, 0},
-    {"HeapAlloc", 0, 0, 0},
-    {"SHGetSpecialFolderLocation", 0, 0, 0},
-    {"SHGetPathFromIDListA", 0, 0, 0},
-};
+SeamEntry gSeam[kSeamCallCount] = {};
+
+#define SEAM_NAME_ENTRY(name) #name,
+const char* const kSeamNames[kSeamCallCount] = {SEAM_CALLS(SEAM_NAME_ENTRY)};
+#undef SEAM_NAME_ENTRY
 
 SeamCall gTrace[kSeamTraceCapacity];
 uint32_t gTraceLength = 0;
@@ -104,7 +93,7 @@ uint32_t SeamTrace(const SeamCall** trace) {
 }
 
 const char* SeamName(SeamCall call) {
-  return gSeam[call].name;
+  return kSeamNames[call];
 }
 
 // The layer may be called from several threads at once (the locks of the frame

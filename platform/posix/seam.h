@@ -9,22 +9,26 @@
 
 #include <stdint.h>
 
-enum SeamCall : uint8_t {
-  kSeamCreateFileA,
-  kSeamGetFileType,
-  kSeamSetFilePointer,
-  kSeamSetEndOfFile,
-  kSeamWriteFile,
-  kSeamReadFile,
-  kSeamCloseHandle,
-  kSeamGetCurrentDirectoryA,
-  kSeamCreateProcessA,
-  kSeamWaitForSingleObject,
-  kSeamHeapAlloc,
-  kSeamSHGetSpecialFolderLocation,
-  kSeamSHGetPathFromIDListA,
-  kSeamCallCount
-};
+// The functions the seam counts, in one list that gives both the enum and the
+// names: each X(name) becomes kSeam<name> and the text "<name>".
+#define SEAM_CALLS(X)                                                                              \
+  X(CreateFileA)                                                                                   \
+  X(GetFileType)                                                                                   \
+  X(SetFilePointer)                                                                                \
+  X(SetEndOfFile)                                                                                  \
+  X(WriteFile)                                                                                     \
+  X(ReadFile)                                                                                      \
+  X(CloseHandle)                                                                                   \
+  X(GetCurrentDirectoryA)                                                                          \
+  X(CreateProcessA)                                                                                \
+  X(WaitForSingleObject)                                                                           \
+  X(HeapAlloc)                                                                                     \
+  X(SHGetSpecialFolderLocation)                                                                    \
+  X(SHGetPathFromIDListA)
+
+#define SEAM_ENUM_ENTRY(name) kSeam##name,
+enum SeamCall : uint8_t { SEAM_CALLS(SEAM_ENUM_ENTRY) kSeamCallCount };
+#undef SEAM_ENUM_ENTRY
 
 enum : uint32_t { kSeamTraceCapacity = 64 };
 
