@@ -1,15 +1,14 @@
-// POSIX side: process start-up and end, and child processes started with
-// Windows semantics: one command line, split by the Windows rules, a bare
-// program name searched for as CreateProcessA searches, and a start-up record.
+// POSIX side: child processes started with Windows semantics: one command
+// line, split by the Windows rules, the program found as CreateProcessA finds
+// it, a start-up record, and the wait for the child's end.
+#include "platform/posix/process.h"
 #include "platform/posix/cmdline.h"
 #include "platform/posix/internal.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,18 +18,8 @@ extern char** environ;
 
 namespace {
 
-// A parent on this layer hands its child the start-up record and the exact
-// command line through this variable, since POSIX passes only an argument
-// vector. It names the child's process ID, so that a grandchild that inherits
-// it by way of another program never takes it for its own.
-const char kStartupVariable[] = "WIN32_LAYER_STARTUP";
-
 // The longest command line that Windows starts, in characters, with its zero.
 const size_t kCommandLineLimit = 32767;
-
-char* gCommandLine = nullptr;
-DWORD gStartupFlags = 0;
-WORD gShowWindow = 0;
 
 // Writes the text at out and returns the position behind it; the helpers below
 // build texts with it instead of printf, which is slow to set up.
@@ -50,113 +39,6 @@ char* PutDecimal(char* out, unsigned long value) {
   while (n > 0)
     *out++ = digits[--n];
   return out;
-}
-
-// Joins the program's name (quoted when it holds a blank) and its arguments
-// with single blanks, as a shell hands them over.
-char* JoinArguments(int argc, char** argv) {
-  size_t length = 3;
-  for (int i = 0; i < argc; i++)
-    length += strlen(argv[i]) + 1;
-  char* line = static_cast<char*>(LayerAlloc(length, false));
-  if (line == nullptr) return nullptr;
-  char* p = line;
-  bool quote = argc > 0 && strchr(argv[0], ' ') != nullptr;
-  if (quote) *p++ = '"';
-  if (argc > 0) p = stpcpy(p, argv[0]);
-  if (quote) *p++ = '"';
-  for (int i = 1; i < argc; i++) {
-    *p++ = ' ';
-    p = stpcpy(p, argv[i]);
-  }
-  *p = 0;
-  return line;
-}
-
-// Takes the start-up record from the variable's value when it was meant for
-// this process: "<pid>,<flags>,<show>,<error mode>,<command line>".
-bool TakeStartupRecord(const char* value) {
-  unsigned long fields[4];
-  const char* p = value;
-  for (unsigned long& field : fields) {
-    char* end = nullptr;
-    field = strtoul(p, &end, 10);
-    if (end == p || *end != ',') return false;
-    p = end + 1;
-  }
-  if (fields[0] != static_cast<unsigned long>(getpid())) return false;
-  size_t length = strlen(p);
-  gCommandLine = static_cast<char*>(LayerAlloc(length + 1, false));
-  if (gCommandLine == nullptr) return false;
-  memcpy(gCommandLine, p, length + 1);
-  gStartupFlags = static_cast<DWORD>(fields[1]);
-  gShowWindow = static_cast<WORD>(fields[2]);
-  SetErrorMode(static_cast<UINT>(fields[3]));
-  return true;
-}
-
-// Puts directory, a slash and name into path; false when they do not fit.
-bool JoinPath(const char* directory, size_t length, const char* name, char* path, size_t capacity) {
-  size_t nameLength = strlen(name);
-  if (length + 1 + nameLength >= capacity) return false;
-  char* p = Put(path, directory, length);
-  *p++ = '/';
-  Put(p, name, nameLength + 1);
-  return true;
-}
-
-bool IsRegularFile(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Finds the program for a bare name: in the running program's own directory,
-// then along PATH. Windows would look in the current directory too; this layer
-// never does, so that a file planted there cannot be started. For the same
-// reason an entry of PATH that is not absolute (".", "./", "bin", or an empty
-// one) is passed over: it would name a directory relative to wherever the
-// caller happens to run.
-bool SearchProgram(const char* name, char* path, size_t capacity) {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = 0;
-    char* slash = strrchr(self, '/');
-    if (slash != nullptr &&
-        JoinPath(self, static_cast<size_t>(slash - self), name, path, capacity) &&
-        IsRegularFile(path))
-      return true;
-  }
-  const char* list = getenv("PATH");
-  while (list != nullptr && *list != 0) {
-    const char* end = strchr(list, ':');
-    size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);
-    if (length > 0 && list[0] == '/' && JoinPath(list, length, name, path, capacity) &&
-        IsRegularFile(path))
-      return true;
-    list = end == nullptr ? nullptr : end + 1;
-  }
-  return false;
-}
-
-void BackslashesToSlashes(char* path) {
-  for (; *path != 0; path++)
-    if (*path == '\\') *path = '/';
-}
-
-// The program to run: the application name when one is given, else the first
-// token of the command line, searched for when it holds no directory part.
-DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity) {
-  const char* name = application != nullptr ? application : token;
-  if (strlen(name) + 1 > capacity) return ERROR_FILENAME_EXCED_RANGE;
-  if (name[0] == 0) return ERROR_FILE_NOT_FOUND;
-  bool hasDirectory = application != nullptr || strpbrk(name, "/\\") != nullptr;
-  if (hasDirectory) {
-    strcpy(path, name);
-    BackslashesToSlashes(path);
-    return IsRegularFile(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-  }
-  return SearchProgram(name, path, capacity) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 // The parent's environment without any start-up record of its own, and a free
@@ -321,35 +203,6 @@ bool Reap(HandleEntry* entry, bool block) {
 
 } // namespace
 
-void PlatformStart(int argc, char** argv) {
-  const char* record = getenv(kStartupVariable);
-  if (record == nullptr || !TakeStartupRecord(record)) gCommandLine = JoinArguments(argc, argv);
-  // A record goes no further than the process it reached, whoever it was meant for.
-  if (record != nullptr) unsetenv(kStartupVariable);
-}
-
-void GetStartupInfoA(LPSTARTUPINFOA info) {
-  memset(info, 0, sizeof *info);
-  info->cb = sizeof *info;
-  info->dwFlags = gStartupFlags;
-  info->wShowWindow = gShowWindow;
-}
-
-LPSTR GetCommandLineA(void) {
-  static char empty[1] = {0};
-  return gCommandLine != nullptr ? gCommandLine : empty;
-}
-
-HMODULE GetModuleHandleA(LPCSTR name) {
-  if (name == nullptr) return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
-  SetLastError(ERROR_MOD_NOT_FOUND);
-  return nullptr;
-}
-
-void ExitProcess(UINT code) {
-  _exit(static_cast<int>(code));
-}
-
 // Every handle of the layer is opened close-on-exec, so the child inherits none
 // of them, as with handle inheritance off; its standard streams are /dev/null.
 // Where this layer knowingly differs from Windows: handle inheritance,
@@ -440,13 +293,4 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD code) {
   if (entry == nullptr) return FALSE;
   *code = Reap(entry, false) ? entry->exitCode : STILL_ACTIVE;
   return TRUE;
-}
-
-// poll() without descriptors is a plain sleep of whole milliseconds.
-void Sleep(DWORD milliseconds) {
-  if (milliseconds == INFINITE) {
-    for (;;)
-      poll(nullptr, 0, -1);
-  }
-  poll(nullptr, 0, milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds));
 }
