@@ -96,6 +96,23 @@ TEST_F(ProcessTest, TheChildsStandardStreamsAreDevNull) {
   EXPECT_EQ(dir_.Read("fds"), "/dev/null\n/dev/null\n/dev/null\n");
 }
 
+TEST_F(ProcessTest, AChildGetsTheDefaultActionForSigioBackAfterALease) {
+  // A share mode 0 open takes a lease, and SIGIO is ignored from then on in
+  // this process; an ignored signal would stay ignored across exec.
+  dir_.Write("f", "");
+  HANDLE file = CreateFileA(dir_.File("f").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  DWORD code = 1;
+  ASSERT_TRUE(Start("/bin/sh", "sh -c \"grep SigIgn /proc/$$/status | cat >ignored\"",
+                    dir_.File(""), &code));
+  std::string line = dir_.Read("ignored");
+  ASSERT_EQ(line.rfind("SigIgn:\t", 0), 0u) << line;
+  unsigned long long mask = std::stoull(line.substr(8), nullptr, 16);
+  EXPECT_EQ(mask & (1ull << (29 - 1)), 0u) << "SIGIO (29) is ignored in the child";
+}
+
 TEST_F(ProcessTest, ACommandLineOf32767CharactersWithItsZeroIsTheLongestThatStarts) {
   std::string tool = std::string(STAND_IN_DIR) + "/shortcut";
   for (size_t length : {size_t{32766}, size_t{32767}, size_t{40000}}) {
