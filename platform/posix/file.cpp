@@ -1,11 +1,12 @@
-// POSIX side: files and the current directory, with Windows semantics for
-// dispositions, share modes, the read-only attribute and last-error codes.
+// POSIX side: CreateFileA and the current directory, with Windows semantics
+// for names, dispositions, share modes, the read-only attribute and last-error
+// codes.
 #include "platform/posix/internal.h"
+#include "platform/posix/open.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -58,41 +59,6 @@ DWORD MissingCode(const char* path) {
                                                        : ERROR_PATH_NOT_FOUND;
 }
 
-// Opens the path under the disposition. On success *existed says whether the
-// file was there before; on failure the saved errno is returned.
-int OpenByDisposition(const char* path, int flags, DWORD disposition, mode_t mode, bool* existed,
-                      int* error) {
-  bool mayCreate =
-      disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
-  bool mayOpen = disposition != CREATE_NEW;
-  // Opening an existing file and creating a new one race with other processes;
-  // a few rounds settle it.
-  for (int round = 0; round < 8; round++) {
-    if (mayOpen) {
-      int fd = open(path, flags);
-      if (fd >= 0) {
-        *existed = true;
-        return fd;
-      }
-      if (errno != ENOENT || !mayCreate) {
-        *error = errno;
-        return -1;
-      }
-    }
-    int fd = open(path, flags | O_CREAT | O_EXCL, mode);
-    if (fd >= 0) {
-      *existed = false;
-      return fd;
-    }
-    if (errno != EEXIST || !mayOpen) {
-      *error = errno;
-      return -1;
-    }
-  }
-  *error = EAGAIN;
-  return -1;
-}
-
 // Closes a descriptor that the open gives up on and leaves the code as last
 // error; errno from close() must not replace it.
 HANDLE FailOpen(int fd, DWORD code) {
@@ -101,32 +67,10 @@ HANDLE FailOpen(int fd, DWORD code) {
   return INVALID_HANDLE_VALUE;
 }
 
-HandleEntry* FileOf(HANDLE file) {
-  return HandleLookup(file, kHandleFile);
-}
-
 DWORD TypeOfMode(mode_t mode) {
   if (S_ISCHR(mode)) return FILE_TYPE_CHAR;
   if (S_ISFIFO(mode) || S_ISSOCK(mode)) return FILE_TYPE_PIPE;
   return FILE_TYPE_DISK;
-}
-
-// A pipe has no file pointer and no end to move: Windows refuses both with
-// ERROR_INVALID_FUNCTION (measured under Wine on a FIFO), a code that counts
-// as a failure, where lseek()'s ESPIPE would map to one that does not.
-bool RefusedOnPipe(const HandleEntry* entry) {
-  if (entry->fileType != FILE_TYPE_PIPE) return false;
-  SetLastError(ERROR_INVALID_FUNCTION);
-  return true;
-}
-
-// Windows has no signal for a write to a pipe without a reader: the write just
-// fails. SIGPIPE is ignored from the first write to a pipe on, so that a
-// program that writes only to files never makes that system call.
-void IgnoreBrokenPipes(void) {
-  static bool ignored = false;
-  if (__atomic_exchange_n(&ignored, true, __ATOMIC_ACQ_REL)) return;
-  signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace
@@ -147,10 +91,15 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   // Non-blocking for the open only: a FIFO without a reader must not hang it.
   flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  // An open without data access (attributes only) is no user of the file for
+  // share modes on Windows: it neither is refused nor refuses anyone. It gets
+  // a descriptor that holds no lock and counts as no opener. A disposition
+  // that empties the file keeps a descriptor of the usual kind.
+  bool noData = !read && !write && (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS);
 
   bool existed = false;
   int error = 0;
-  int fd = OpenByDisposition(path, flags, disposition, mode, &existed, &error);
+  int fd = OpenByDisposition(path, flags, disposition, mode, noData, &existed, &error);
   if (fd < 0) {
     if (error == ENOENT) return FailOpen(-1, MissingCode(path));
     return FailOpen(-1, error == EEXIST ? ERROR_FILE_EXISTS : CodeOfErrno(error));
@@ -174,131 +123,29 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     regular = S_ISREG(st.st_mode);
   }
 
-  // Share mode 0 holds the file alone; any sharing takes a shared lock. The lock
-  // comes before any change, so a refused open leaves the file as it was.
-  if (flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-    return FailOpen(fd, ERROR_SHARING_VIOLATION);
+  // Share mode 0 holds the file alone: it is refused while any other process
+  // has the file open, where a lease can tell, and while another open of this
+  // layer holds its lock. Any sharing takes a shared lock. Both checks come
+  // before any change, so a refused open leaves the file as it was. The locks
+  // are advisory: a process outside this layer that opens the file after this
+  // open is not kept out.
+  if (!noData) {
+    if (share == 0 && regular && OpenedElsewhere(fd)) return FailOpen(fd, ERROR_SHARING_VIOLATION);
+    if (flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+      return FailOpen(fd, ERROR_SHARING_VIOLATION);
+  }
 
   if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && regular &&
       ftruncate(fd, 0) != 0)
     return FailOpen(fd, CodeOfErrno(errno));
   // Linux ignores O_NONBLOCK on regular files; only other files get it cleared.
-  if (!regular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!regular && !noData) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   HANDLE handle = HandleOpen(kHandleFile, fd, 0, type);
   if (handle == INVALID_HANDLE_VALUE) return FailOpen(fd, ERROR_TOO_MANY_OPEN_FILES);
   bool reopened = existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS);
   SetLastError(reopened ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
-}
-
-DWORD GetFileType(HANDLE file) {
-  if (SeamFails(kSeamGetFileType)) return FILE_TYPE_UNKNOWN;
-  // The type was taken when the file was opened; an open file never changes it.
-  HandleEntry* entry = FileOf(file);
-  return entry == nullptr ? FILE_TYPE_UNKNOWN : entry->fileType;
-}
-
-DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method) {
-  if (SeamFails(kSeamSetFilePointer)) return INVALID_SET_FILE_POINTER;
-  HandleEntry* entry = FileOf(file);
-  if (entry == nullptr || RefusedOnPipe(entry)) return INVALID_SET_FILE_POINTER;
-  int fd = entry->fd;
-  int whence = method == FILE_BEGIN     ? SEEK_SET
-               : method == FILE_CURRENT ? SEEK_CUR
-               : method == FILE_END     ? SEEK_END
-                                        : -1;
-  if (whence < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_SET_FILE_POINTER;
-  }
-  int64_t offset = distanceHigh != nullptr
-                       ? static_cast<int64_t>((static_cast<uint64_t>(*distanceHigh) << 32) |
-                                              static_cast<uint32_t>(distance))
-                       : static_cast<int64_t>(distance);
-  off_t base = whence == SEEK_SET ? 0 : lseek(fd, 0, whence);
-  if (base < 0 || base + offset < 0) {
-    SetLastError(base < 0 ? CodeOfErrno(errno) : ERROR_NEGATIVE_SEEK);
-    return INVALID_SET_FILE_POINTER;
-  }
-  off_t position = lseek(fd, base + offset, SEEK_SET);
-  if (position < 0) {
-    SetLastErrno(errno);
-    return INVALID_SET_FILE_POINTER;
-  }
-  entry->position = position;
-  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
-  return static_cast<DWORD>(position);
-}
-
-BOOL SetEndOfFile(HANDLE file) {
-  if (SeamFails(kSeamSetEndOfFile)) return FALSE;
-  HandleEntry* entry = FileOf(file);
-  if (entry == nullptr || RefusedOnPipe(entry)) return FALSE;
-  int fd = entry->fd;
-  // A disk file's position is the one kept in the handle; a device is asked,
-  // as it always was.
-  off_t position = entry->fileType == FILE_TYPE_DISK ? entry->position : lseek(fd, 0, SEEK_CUR);
-  if (position >= 0 && ftruncate(fd, position) == 0) return TRUE;
-  int error = errno;
-  struct stat st;
-  // ftruncate() says EINVAL both for a handle without write access and for a
-  // device; Windows tells them apart as an invalid parameter and an invalid
-  // handle.
-  if (error == EINVAL || error == EBADF) {
-    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-      SetLastError(ERROR_INVALID_HANDLE);
-    } else {
-      SetLastError(ERROR_INVALID_PARAMETER);
-    }
-    return FALSE;
-  }
-  SetLastErrno(error);
-  return FALSE;
-}
-
-BOOL WriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED) {
-  if (written != nullptr) *written = 0;
-  if (SeamFails(kSeamWriteFile)) return FALSE;
-  HandleEntry* entry = FileOf(file);
-  if (entry == nullptr) return FALSE;
-  int fd = entry->fd;
-  if (entry->fileType == FILE_TYPE_PIPE) IgnoreBrokenPipes();
-  const char* p = static_cast<const char*>(bytes);
-  DWORD done = 0;
-  while (done < count) {
-    ssize_t n = write(fd, p + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = n < 0 ? errno : ENOSPC;
-      entry->position += done;
-      if (written != nullptr) *written = done;
-      SetLastErrno(error);
-      return FALSE;
-    }
-    done += static_cast<DWORD>(n);
-  }
-  entry->position += done;
-  if (written != nullptr) *written = done;
-  return TRUE;
-}
-
-BOOL ReadFile(HANDLE file, LPVOID bytes, DWORD count, LPDWORD read, LPOVERLAPPED) {
-  if (read != nullptr) *read = 0;
-  if (SeamFails(kSeamReadFile)) return FALSE;
-  HandleEntry* entry = FileOf(file);
-  if (entry == nullptr) return FALSE;
-  ssize_t n;
-  do {
-    n = ::read(entry->fd, bytes, count);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    SetLastErrno(errno);
-    return FALSE;
-  }
-  entry->position += n;
-  if (read != nullptr) *read = static_cast<DWORD>(n);
-  return TRUE;
 }
 
 DWORD GetCurrentDirectoryA(DWORD length, LPSTR buffer) {

@@ -1,6 +1,7 @@
 // POSIX side: the handle table. Handles are small multiples of four, as on
 // Windows, so that no handle is null and none reads as negative.
 #include "platform/posix/internal.h"
+#include "platform/spin_lock.h"
 
 #include <errno.h>
 #include <sys/wait.h>
@@ -12,19 +13,10 @@ enum : uint32_t { kHandleCapacity = 1024 };
 
 HandleEntry gHandles[kHandleCapacity];
 
-// Guards the table for the few instructions of a lookup or change. A spin lock
-// of one word: the programs run one thread, so it never waits, and it needs no
-// call into the C library.
-int32_t gHandleLock = 0;
-
-void LockTable(void) {
-  while (__atomic_exchange_n(&gHandleLock, -1, __ATOMIC_ACQUIRE) != 0) {
-  }
-}
-
-void UnlockTable(void) {
-  __atomic_store_n(&gHandleLock, 0, __ATOMIC_RELEASE);
-}
+// Guards the table for the few instructions of a lookup or change. The
+// programs run one thread, so it never waits, and it needs no call into the C
+// library.
+SpinLock gHandleLock = {0};
 
 HANDLE HandleOfIndex(uint32_t index) {
   return reinterpret_cast<HANDLE>(static_cast<uintptr_t>((index + 1) * 4));
@@ -40,22 +32,22 @@ HandleEntry* EntryOf(HANDLE handle) {
 } // namespace
 
 HANDLE HandleOpen(HandleKind kind, int fd, pid_t pid, DWORD fileType) {
-  LockTable();
+  TakeLock(gHandleLock);
   for (uint32_t i = 0; i < kHandleCapacity; i++) {
     if (gHandles[i].kind != kHandleFree) continue;
     gHandles[i] = HandleEntry{kind, fd, pid, false, 0, fileType, 0};
-    UnlockTable();
+    ReleaseLock(gHandleLock);
     return HandleOfIndex(i);
   }
-  UnlockTable();
+  ReleaseLock(gHandleLock);
   SetLastError(ERROR_TOO_MANY_OPEN_FILES);
   return INVALID_HANDLE_VALUE;
 }
 
 HandleEntry* HandleAny(HANDLE handle) {
-  LockTable();
+  TakeLock(gHandleLock);
   HandleEntry* entry = EntryOf(handle);
-  UnlockTable();
+  ReleaseLock(gHandleLock);
   return entry;
 }
 
@@ -69,10 +61,10 @@ HandleEntry* HandleLookup(HANDLE handle, HandleKind kind) {
 }
 
 void HandleRelease(HANDLE handle) {
-  LockTable();
+  TakeLock(gHandleLock);
   HandleEntry* entry = EntryOf(handle);
   if (entry != nullptr) entry->kind = kHandleFree;
-  UnlockTable();
+  ReleaseLock(gHandleLock);
 }
 
 BOOL CloseHandle(HANDLE handle) {

@@ -18,6 +18,10 @@ DWORD CodeOfErrno(int error);
 // Sets the last-error code from an errno value saved right after the failing call.
 void SetLastErrno(int error);
 
+// Whether the file calls have set SIGIO to be ignored (see CreateFileA); a
+// child started afterwards gets the default back before its exec.
+bool LeaseBreaksIgnored(void);
+
 // Working memory of the layer: small blocks come from a static arena, larger
 // ones from the C library. Never counted or failed by the fault seam.
 void* LayerAlloc(size_t bytes, bool zero);

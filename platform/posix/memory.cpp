@@ -11,6 +11,7 @@
 // Builds under a sanitizer take every block from the C library, so that every
 // block is watched for overflows and leaks.
 #include "platform/posix/internal.h"
+#include "platform/spin_lock.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -38,16 +39,7 @@ const size_t kArenaBytes = PLATFORM_ARENA_BYTES;
 
 alignas(16) unsigned char gArena[kArenaBytes > 0 ? kArenaBytes : 1];
 size_t gArenaTop = 0;
-int32_t gArenaLock = 0;
-
-void LockArena(void) {
-  while (__atomic_exchange_n(&gArenaLock, -1, __ATOMIC_ACQUIRE) != 0) {
-  }
-}
-
-void UnlockArena(void) {
-  __atomic_store_n(&gArenaLock, 0, __ATOMIC_RELEASE);
-}
+SpinLock gArenaLock = {0};
 
 bool InArena(const void* block) {
   const unsigned char* p = static_cast<const unsigned char*>(block);
@@ -58,23 +50,23 @@ void* ArenaTake(size_t bytes) {
   size_t rounded = (bytes + sizeof(ArenaHeader) - 1) / sizeof(ArenaHeader) * sizeof(ArenaHeader);
   if (rounded < bytes || rounded > kArenaBytes) return nullptr;
   void* block = nullptr;
-  LockArena();
+  TakeLock(gArenaLock);
   if (kArenaBytes - gArenaTop >= sizeof(ArenaHeader) + rounded) {
     ArenaHeader* header = reinterpret_cast<ArenaHeader*>(gArena + gArenaTop);
     header->size = rounded;
     block = header + 1;
     gArenaTop += sizeof(ArenaHeader) + rounded;
   }
-  UnlockArena();
+  ReleaseLock(gArenaLock);
   return block;
 }
 
 void ArenaGive(void* block) {
   ArenaHeader* header = static_cast<ArenaHeader*>(block) - 1;
   size_t start = static_cast<size_t>(reinterpret_cast<unsigned char*>(header) - gArena);
-  LockArena();
+  TakeLock(gArenaLock);
   if (start + sizeof(ArenaHeader) + header->size == gArenaTop) gArenaTop = start;
-  UnlockArena();
+  ReleaseLock(gArenaLock);
 }
 
 } // namespace

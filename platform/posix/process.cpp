@@ -1,14 +1,14 @@
-// POSIX side: process start-up and end, and child processes started with
-// Windows semantics: one command line, split by the Windows rules, a bare
-// program name searched for as CreateProcessA searches, and a start-up record.
+// POSIX side: child processes started with Windows semantics: one command
+// line, split by the Windows rules, the program found as CreateProcessA finds
+// it, a start-up record, and the wait for the child's end.
+#include "platform/posix/process.h"
 #include "platform/posix/cmdline.h"
 #include "platform/posix/internal.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
-#include <stdlib.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,15 +18,8 @@ extern char** environ;
 
 namespace {
 
-// A parent on this layer hands its child the start-up record and the exact
-// command line through this variable, since POSIX passes only an argument
-// vector. It names the child's process ID, so that a grandchild that inherits
-// it by way of another program never takes it for its own.
-const char kStartupVariable[] = "WIN32_LAYER_STARTUP";
-
-char* gCommandLine = nullptr;
-DWORD gStartupFlags = 0;
-WORD gShowWindow = 0;
+// The longest command line that Windows starts, in characters, with its zero.
+const size_t kCommandLineLimit = 32767;
 
 // Writes the text at out and returns the position behind it; the helpers below
 // build texts with it instead of printf, which is slow to set up.
@@ -46,110 +39,6 @@ char* PutDecimal(char* out, unsigned long value) {
   while (n > 0)
     *out++ = digits[--n];
   return out;
-}
-
-// Joins the program's name (quoted when it holds a blank) and its arguments
-// with single blanks, as a shell hands them over.
-char* JoinArguments(int argc, char** argv) {
-  size_t length = 3;
-  for (int i = 0; i < argc; i++)
-    length += strlen(argv[i]) + 1;
-  char* line = static_cast<char*>(LayerAlloc(length, false));
-  if (line == nullptr) return nullptr;
-  char* p = line;
-  bool quote = argc > 0 && strchr(argv[0], ' ') != nullptr;
-  if (quote) *p++ = '"';
-  if (argc > 0) p = stpcpy(p, argv[0]);
-  if (quote) *p++ = '"';
-  for (int i = 1; i < argc; i++) {
-    *p++ = ' ';
-    p = stpcpy(p, argv[i]);
-  }
-  *p = 0;
-  return line;
-}
-
-// Takes the start-up record from the variable's value when it was meant for
-// this process: "<pid>,<flags>,<show>,<error mode>,<command line>".
-bool TakeStartupRecord(const char* value) {
-  unsigned long fields[4];
-  const char* p = value;
-  for (unsigned long& field : fields) {
-    char* end = nullptr;
-    field = strtoul(p, &end, 10);
-    if (end == p || *end != ',') return false;
-    p = end + 1;
-  }
-  if (fields[0] != static_cast<unsigned long>(getpid())) return false;
-  size_t length = strlen(p);
-  gCommandLine = static_cast<char*>(LayerAlloc(length + 1, false));
-  if (gCommandLine == nullptr) return false;
-  memcpy(gCommandLine, p, length + 1);
-  gStartupFlags = static_cast<DWORD>(fields[1]);
-  gShowWindow = static_cast<WORD>(fields[2]);
-  SetErrorMode(static_cast<UINT>(fields[3]));
-  return true;
-}
-
-// Puts directory, a slash and name into path; false when they do not fit.
-bool JoinPath(const char* directory, size_t length, const char* name, char* path, size_t capacity) {
-  size_t nameLength = strlen(name);
-  if (length + 1 + nameLength >= capacity) return false;
-  char* p = Put(path, directory, length);
-  *p++ = '/';
-  Put(p, name, nameLength + 1);
-  return true;
-}
-
-bool IsRegularFile(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Finds the program for a bare name: in the running program's own directory,
-// then along PATH. Windows would look in the current directory too; this layer
-// never does, so that a file planted there cannot be started.
-bool SearchProgram(const char* name, char* path, size_t capacity) {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = 0;
-    char* slash = strrchr(self, '/');
-    if (slash != nullptr &&
-        JoinPath(self, static_cast<size_t>(slash - self), name, path, capacity) &&
-        IsRegularFile(path))
-      return true;
-  }
-  const char* list = getenv("PATH");
-  while (list != nullptr && *list != 0) {
-    const char* end = strchr(list, ':');
-    size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);
-    // An empty entry means the current directory, which is never searched.
-    if (length > 0 && JoinPath(list, length, name, path, capacity) && IsRegularFile(path))
-      return true;
-    list = end == nullptr ? nullptr : end + 1;
-  }
-  return false;
-}
-
-void BackslashesToSlashes(char* path) {
-  for (; *path != 0; path++)
-    if (*path == '\\') *path = '/';
-}
-
-// The program to run: the application name when one is given, else the first
-// token of the command line, searched for when it holds no directory part.
-DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity) {
-  const char* name = application != nullptr ? application : token;
-  if (strlen(name) + 1 > capacity) return ERROR_FILENAME_EXCED_RANGE;
-  if (name[0] == 0) return ERROR_FILE_NOT_FOUND;
-  bool hasDirectory = application != nullptr || strpbrk(name, "/\\") != nullptr;
-  if (hasDirectory) {
-    strcpy(path, name);
-    BackslashesToSlashes(path);
-    return IsRegularFile(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-  }
-  return SearchProgram(name, path, capacity) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 // The parent's environment without any start-up record of its own, and a free
@@ -213,9 +102,25 @@ struct ExecReport {
   int pipe[2];        // PLATFORM_CHILD_BY_FORK only
 };
 
-// Runs in the child: names it in the start-up record, then replaces it with
-// the program. Only system calls and plain stores, as in a vfork() child;
-// the exec error goes back to the parent through the report.
+// Gives the child /dev/null as its standard input, output and error. A child
+// of a windowless Windows program gets no standard handles at all; the closest
+// a POSIX process comes is streams that read nothing and swallow what is
+// written, so the tool neither reads the caller's input nor writes into its
+// output. Descriptor 0 is closed first so that the open lands on it.
+int NullStandardStreams(void) {
+  close(0);
+  int fd = open("/dev/null", O_RDWR);
+  if (fd < 0) return errno;
+  for (int target = 0; target < 3; target++)
+    if (fd != target && dup2(fd, target) != target) return errno;
+  if (fd > 2) close(fd);
+  return 0;
+}
+
+// Runs in the child: names it in the start-up record, gives it null standard
+// streams, then replaces it with the program. Only system calls and plain
+// stores, as in a vfork() child; the exec error goes back to the parent through
+// the report.
 [[noreturn]] void ExecChild(const char* path, char** argv, char** env, char* record,
                             const char* directory, ExecReport* report) {
   char* digits = record + sizeof kStartupVariable;
@@ -227,6 +132,8 @@ struct ExecReport {
   env[slot] = record;
   int error = 0;
   if (directory != nullptr && chdir(directory) != 0) error = errno;
+  if (error == 0) error = NullStandardStreams();
+  if (error == 0 && LeaseBreaksIgnored()) signal(SIGIO, SIG_DFL);
   if (error == 0) {
     execve(path, argv, env);
     error = errno;
@@ -296,47 +203,30 @@ bool Reap(HandleEntry* entry, bool block) {
 
 } // namespace
 
-void PlatformStart(int argc, char** argv) {
-  const char* record = getenv(kStartupVariable);
-  if (record == nullptr || !TakeStartupRecord(record)) gCommandLine = JoinArguments(argc, argv);
-  // A record goes no further than the process it reached, whoever it was meant for.
-  if (record != nullptr) unsetenv(kStartupVariable);
-}
-
-void GetStartupInfoA(LPSTARTUPINFOA info) {
-  memset(info, 0, sizeof *info);
-  info->cb = sizeof *info;
-  info->dwFlags = gStartupFlags;
-  info->wShowWindow = gShowWindow;
-}
-
-LPSTR GetCommandLineA(void) {
-  static char empty[1] = {0};
-  return gCommandLine != nullptr ? gCommandLine : empty;
-}
-
-HMODULE GetModuleHandleA(LPCSTR name) {
-  if (name == nullptr) return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
-  SetLastError(ERROR_MOD_NOT_FOUND);
-  return nullptr;
-}
-
-void ExitProcess(UINT code) {
-  _exit(static_cast<int>(code));
-}
-
 // Every handle of the layer is opened close-on-exec, so the child inherits none
-// of them, as with handle inheritance off. Unlike a Windows child that gets no
-// standard handles, it keeps the parent's standard streams: here they are how
-// a console tool's messages stay visible, as its own console window would be.
-// The environment is the parent's; creation flags are not looked at.
-BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
-                    LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR directory,
-                    LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process) {
+// of them, as with handle inheritance off; its standard streams are /dev/null.
+// Where this layer knowingly differs from Windows: handle inheritance,
+// security attributes and the creation flags are not looked at (the seam
+// records them for tests), and an environment other than the parent's is not
+// supported.
+BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
+                    LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup,
+                    LPPROCESS_INFORMATION process) {
+  SeamRecordStart(SeamStart{application, commandLine, processAttributes, threadAttributes,
+                            inheritHandles, flags, environment, directory, startup, process});
   if (SeamFails(kSeamCreateProcessA)) return FALSE;
   const char* line = commandLine != nullptr ? commandLine : application;
   if (line == nullptr || process == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Windows takes a command line of at most 32,767 characters, the terminating
+  // zero included, and refuses a longer one with ERROR_FILENAME_EXCED_RANGE
+  // (206) before anything is started. The layer counts bytes, where Windows
+  // counts the UTF-16 units the ANSI text becomes; for ASCII they agree.
+  if (strnlen(line, kCommandLineLimit) >= kCommandLineLimit) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return FALSE;
   }
   ArgumentList args = {nullptr, 0};
@@ -350,10 +240,10 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   if (resolved == ERROR_SUCCESS && directory != nullptr &&
       (stat(directory, &st) != 0 || !S_ISDIR(st.st_mode)))
     resolved = ERROR_DIRECTORY;
-  DWORD flags = startup != nullptr ? startup->dwFlags : 0;
+  DWORD startFlags = startup != nullptr ? startup->dwFlags : 0;
   WORD show = startup != nullptr ? startup->wShowWindow : 0;
   char** env = resolved == ERROR_SUCCESS ? ChildEnvironment() : nullptr;
-  char* record = env != nullptr ? StartupRecord(line, flags, show) : nullptr;
+  char* record = env != nullptr ? StartupRecord(line, startFlags, show) : nullptr;
   if (resolved == ERROR_SUCCESS && record == nullptr) resolved = ERROR_NOT_ENOUGH_MEMORY;
   if (resolved != ERROR_SUCCESS) {
     LayerFree(record);
@@ -377,11 +267,13 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   process->hThread = HandleOpen(kHandleThread, -1, pid);
   process->dwProcessId = static_cast<DWORD>(pid);
   process->dwThreadId = static_cast<DWORD>(pid);
+  SeamRecordStarted(process->hProcess);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  SeamRecordWait(handle, milliseconds);
   if (SeamFails(kSeamWaitForSingleObject)) return WAIT_FAILED;
   HandleEntry* entry = HandleLookup(handle, kHandleProcess);
   if (entry == nullptr) return WAIT_FAILED;
@@ -401,13 +293,4 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD code) {
   if (entry == nullptr) return FALSE;
   *code = Reap(entry, false) ? entry->exitCode : STILL_ACTIVE;
   return TRUE;
-}
-
-// poll() without descriptors is a plain sleep of whole milliseconds.
-void Sleep(DWORD milliseconds) {
-  if (milliseconds == INFINITE) {
-    for (;;)
-      poll(nullptr, 0, -1);
-  }
-  poll(nullptr, 0, milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds));
 }

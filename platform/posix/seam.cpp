@@ -6,30 +6,21 @@
 namespace {
 
 struct SeamEntry {
-  const char* name;
   uint32_t calls;
   uint32_t failAt; // 0 when no fault is armed
   uint32_t code;
 };
 
-SeamEntry gSeam[kSeamCallCount] = {
-    {"CreateFileA", 0, 0, 0},
-    {"GetFileType", 0, 0, 0},
-    {"SetFilePointer", 0, 0, 0},
-    {"SetEndOfFile", 0, 0, 0},
-    {"WriteFile", 0, 0, 0},
-    {"ReadFile", 0, 0, 0},
-    {"CloseHandle", 0, 0, 0},
-    {"GetCurrentDirectoryA", 0, 0, 0},
-    {"CreateProcessA", 0, 0, 0},
-    {"WaitForSingleObject", 0, 0, 0},
-    {"HeapAlloc", 0, 0, 0},
-    {"SHGetSpecialFolderLocation", 0, 0, 0},
-    {"SHGetPathFromIDListA", 0, 0, 0},
-};
+SeamEntry gSeam[kSeamCallCount] = {};
+
+#define SEAM_NAME_ENTRY(name) #name,
+const char* const kSeamNames[kSeamCallCount] = {SEAM_CALLS(SEAM_NAME_ENTRY)};
+#undef SEAM_NAME_ENTRY
 
 SeamCall gTrace[kSeamTraceCapacity];
 uint32_t gTraceLength = 0;
+
+SeamStartRecord gStarts;
 
 } // namespace
 
@@ -40,6 +31,49 @@ void SeamReset(void) {
     entry.code = 0;
   }
   __atomic_store_n(&gTraceLength, 0, __ATOMIC_RELAXED);
+  gStarts = SeamStartRecord{};
+}
+
+const SeamStartRecord& SeamStarts(void) {
+  return gStarts;
+}
+
+// Only the launcher starts processes, from one thread, so the record needs no
+// atomics. It costs a copy of a few hundred bytes per start in every build.
+void SeamRecordStart(const SeamStart& start) {
+  SeamStartRecord& r = gStarts;
+  r.starts++;
+  r.application = start.application != nullptr;
+  r.processAttributes = start.processAttributes != nullptr;
+  r.threadAttributes = start.threadAttributes != nullptr;
+  r.environment = start.environment != nullptr;
+  r.directory = start.directory != nullptr;
+  r.lineLength = 0;
+  if (start.commandLine != nullptr) {
+    while (start.commandLine[r.lineLength] != 0)
+      r.lineLength++;
+  }
+  uint32_t kept = r.lineLength < kSeamLineCapacity ? r.lineLength : kSeamLineCapacity - 1;
+  for (uint32_t i = 0; i < kept; i++)
+    r.line[i] = start.commandLine[i];
+  r.line[kept] = 0;
+  r.inheritHandles = start.inheritHandles;
+  r.flags = start.flags;
+  r.startup = start.startup != nullptr;
+  r.startupInfo = start.startup != nullptr ? *start.startup : STARTUPINFOA{};
+  r.process = start.process != nullptr;
+  r.before = start.process != nullptr ? *start.process : PROCESS_INFORMATION{};
+  r.started = nullptr;
+}
+
+void SeamRecordStarted(HANDLE process) {
+  gStarts.started = process;
+}
+
+void SeamRecordWait(HANDLE handle, DWORD milliseconds) {
+  gStarts.waits++;
+  gStarts.waitHandle = handle;
+  gStarts.waitMilliseconds = milliseconds;
 }
 
 void SeamFailAt(SeamCall call, uint32_t nth, uint32_t code) {
@@ -59,7 +93,7 @@ uint32_t SeamTrace(const SeamCall** trace) {
 }
 
 const char* SeamName(SeamCall call) {
-  return gSeam[call].name;
+  return kSeamNames[call];
 }
 
 // The layer may be called from several threads at once (the locks of the frame

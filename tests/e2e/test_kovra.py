@@ -6,6 +6,8 @@ import contextlib
 import fcntl
 import os
 import stat
+import subprocess
+import time
 import unittest
 
 import harness
@@ -53,6 +55,32 @@ def held_by_program(scratch, path, share):
         yield
     finally:
         holder.release()
+
+
+@contextlib.contextmanager
+def held_by_open(path, mode):
+    """A process outside our layer has the file open, without any lock."""
+    make_file(path)
+    with open(path, mode):
+        yield
+
+
+class AttributesHolder(harness.Holder):
+    """A program of the system that holds the file open without data access
+    (access 0), with share mode 0."""
+
+    def __init__(self, scratch, path):
+        self.path = path
+        open(path + ".hold", "wb").close()
+        self.proc, self.result = harness.start(
+            "hold", b"0:0 " + harness.system_path(path).encode(), scratch=scratch,
+            cwd=scratch.root)
+        deadline = time.monotonic() + 60
+        while not os.path.exists(path + ".held"):
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                raise AssertionError("the holder did not take " + path)
+            time.sleep(0.02)
+        os.remove(path + ".held")
 
 
 @contextlib.contextmanager
@@ -109,11 +137,14 @@ class Kovra(harness.Case):
         # Wine lets root write a read-only file, as Windows would not.
         if not (harness.WINE and as_root()):
             cases.append(("read-only", lambda p: make_file(p, mode=0o444), None))
-        # Wine does not see Linux locks; natively they stand for any outside
-        # process, whatever it shares.
+        # Wine (8.0, measured) sees neither Linux locks nor plain Linux opens.
+        # Natively a lock stands for an outside process, whatever it shares,
+        # and so does a plain open where a lease can tell (see below).
         if not harness.WINE:
             cases.append(("flock exclusive", None, lambda p: held_by_flock(p, fcntl.LOCK_EX)))
             cases.append(("flock shared", None, lambda p: held_by_flock(p, fcntl.LOCK_SH)))
+            cases.append(("open for reading", None, lambda p: held_by_open(p, "rb")))
+            cases.append(("open for writing", None, lambda p: held_by_open(p, "r+b")))
         for label, prepare, hold in cases:
             with self.subTest(label):
                 cwd = self.case_dir(label.replace(" ", "-"))
@@ -124,6 +155,90 @@ class Kovra(harness.Case):
                     before = snapshot(cwd)
                     self.kovra(cwd)
                     self.assertEqual(snapshot(cwd), before)
+
+    @unittest.skipIf(harness.WINE, "Wine does not see plain Linux opens")
+    def test_a_file_open_elsewhere_is_rewritten_once_it_is_closed(self):
+        # A plain open by a process outside the system, no lock: while it is
+        # open the marker is left alone, once it is closed it is rewritten.
+        for mode in ["rb", "r+b", "ab"]:
+            with self.subTest(mode=mode):
+                cwd = self.case_dir("open-" + mode.replace("+", "plus"))
+                marker = os.path.join(cwd, NAME)
+                make_file(marker)
+                with open(marker, mode):
+                    before = snapshot(cwd)
+                    self.kovra(cwd)
+                    self.assertEqual(snapshot(cwd), before)
+                self.kovra(cwd)
+                self.assertEqual(harness.read(marker), MARKER)
+
+    @unittest.skipUnless(not harness.WINE and as_root(), "needs root to run kovra as another user")
+    def test_without_a_lease_only_the_lock_holds_the_file(self):
+        # A file of another owner: kovra, run as nobody without CAP_LEASE,
+        # cannot take the lease and falls back to the lock alone. A plain open
+        # elsewhere then does not stop it (the advisory case in the README);
+        # a lock does.
+        nobody = 65534
+        for label, hold, stays in [("plain open", lambda p: held_by_open(p, "rb"), False),
+                                   ("flock", lambda p: held_by_flock(p, fcntl.LOCK_SH), True)]:
+            with self.subTest(label):
+                cwd = self.case_dir(label.replace(" ", "-"))
+                os.chmod(cwd, 0o777)
+                marker = os.path.join(cwd, NAME)
+                with hold(marker):
+                    os.chmod(marker, 0o666)
+                    before = snapshot(cwd)
+                    done = subprocess.run([harness.program("kovra")], cwd=cwd, user=nobody,
+                                          timeout=60)
+                    self.assertEqual(done.returncode, 0)
+                    if stays:
+                        self.assertEqual(snapshot(cwd), before)
+                    else:
+                        self.assertEqual(harness.read(marker), MARKER)
+
+    def test_a_holder_without_data_access_does_not_stop_the_marker(self):
+        # An open for the attributes only takes part in no share check.
+        marker = self.scratch.path(NAME)
+        make_file(marker)
+        holder = AttributesHolder(self.scratch, marker)
+        try:
+            self.kovra(self.scratch.work)
+            self.assertEqual(harness.read(marker), MARKER)
+        finally:
+            holder.release()
+
+    def test_a_dangling_link_gets_the_marker_in_the_file_it_leads_to(self):
+        # (label, the links to make: name -> target, the file that must hold the
+        # marker afterwards, or None when nothing may be made). Targets are
+        # relative to the case directory unless they start with "/".
+        cases = [
+            ("relative target", {NAME: "made.flg"}, "made.flg"),
+            ("target in a subdirectory", {NAME: "sub/made.flg"}, "sub/made.flg"),
+            ("absolute target", {NAME: "/made.flg"}, "made.flg"),
+            ("a chain of links", {NAME: "hop", "hop": "sub/made.flg"}, "sub/made.flg"),
+            ("target in a missing directory", {NAME: "missing/made.flg"}, None),
+            ("link to itself", {NAME: NAME}, None),
+        ]
+        for label, links, made in cases:
+            with self.subTest(label):
+                cwd = self.case_dir(label.replace(" ", "-"))
+                os.makedirs(os.path.join(cwd, "sub"))
+                for name, target in links.items():
+                    os.symlink(cwd + target if target.startswith("/") else target,
+                               os.path.join(cwd, name))
+                before = snapshot(cwd)
+                self.kovra(cwd)
+                after = snapshot(cwd)
+                if made is None:
+                    self.assertEqual(after, before)
+                    continue
+                self.assertEqual(harness.read(os.path.join(cwd, made)), MARKER)
+                self.assertTrue(os.path.islink(os.path.join(cwd, NAME)))
+                # A second run finds the file and rewrites it in place.
+                inode = os.stat(os.path.join(cwd, made)).st_ino
+                self.kovra(cwd)
+                self.assertEqual(os.stat(os.path.join(cwd, made)).st_ino, inode)
+                self.assertEqual(harness.read(os.path.join(cwd, made)), MARKER)
 
     @unittest.skipIf(
         harness.WINE, "Wine starts in its Windows directory when the current one is gone")

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,6 +49,47 @@ TEST(LaunchChild, RecordsFailedStartsAndWaitsOnlyForAStartedChild) {
     LaunchChild(Text{c.command, static_cast<uint32_t>(std::strlen(c.command))}, c.style, slot);
     EXPECT_EQ(slot, c.slot) << c.what;
     EXPECT_EQ(Trace(), c.calls) << c.what;
+  }
+}
+
+// Every argument of the start and the wait, as the layer's seam recorded them:
+// the layer itself ignores several of them, so only the record shows them.
+TEST(LaunchChild, StartsWithExactlyTheArgumentsOfAWindowlessLaunchAndWaitsOnThatProcess) {
+  for (uint16_t style : {uint16_t{0x8006}, uint16_t{0x8000}, uint16_t{0xFFFF}}) {
+    SCOPED_TRACE(style);
+    SeamReset();
+    ErrorSlot slot = 0;
+    const char command[] = "true /A:C";
+    LaunchChild(Text{command, sizeof command - 1}, style, slot);
+    EXPECT_EQ(slot, 0);
+    const SeamStartRecord& r = SeamStarts();
+    ASSERT_EQ(r.starts, 1u);
+    EXPECT_FALSE(r.application);
+    EXPECT_EQ(std::string(r.line), command);
+    EXPECT_EQ(r.lineLength, sizeof command - 1);
+    EXPECT_FALSE(r.processAttributes);
+    EXPECT_FALSE(r.threadAttributes);
+    EXPECT_EQ(r.inheritHandles, FALSE);
+    EXPECT_EQ(r.flags, 0u);
+    EXPECT_FALSE(r.environment);
+    EXPECT_FALSE(r.directory);
+    // The start-up record: its size, STARTF_USESHOWWINDOW and the show value,
+    // and every other byte zero (no desktop, title, position or handles).
+    ASSERT_TRUE(r.startup);
+    STARTUPINFOA expected = {};
+    expected.cb = 68;
+    expected.dwFlags = STARTF_USESHOWWINDOW;
+    expected.wShowWindow = static_cast<WORD>(style & 0x7FFF);
+    EXPECT_EQ(std::memcmp(&r.startupInfo, &expected, sizeof expected), 0);
+    // The process record is given, and zeroed before the call.
+    ASSERT_TRUE(r.process);
+    const PROCESS_INFORMATION zero = {};
+    EXPECT_EQ(std::memcmp(&r.before, &zero, sizeof zero), 0);
+    // One wait, without a time limit, on the process that was started.
+    ASSERT_NE(r.started, nullptr);
+    EXPECT_EQ(r.waits, 1u);
+    EXPECT_EQ(r.waitHandle, r.started);
+    EXPECT_EQ(r.waitMilliseconds, INFINITE);
   }
 }
 

@@ -62,6 +62,71 @@ TEST_F(ProcessTest, TheCurrentDirectoryIsNeverSearchedAndMissingProgramsFail) {
   std::filesystem::current_path("/");
 }
 
+TEST_F(ProcessTest, APathEntryThatIsNotAbsoluteIsNeverSearched) {
+  // The stand-in planted in the current directory and in a directory below it,
+  // each reachable only through a relative entry of PATH.
+  std::filesystem::create_directory(dir_.File("bin"));
+  for (const char* place : {"shortcut", "bin/shortcut"})
+    std::filesystem::copy_file(std::string(STAND_IN_DIR) + "/shortcut", dir_.File(place));
+  std::filesystem::current_path(dir_.File(""));
+  for (const char* entry : {".", "./", "bin", "bin/", ""}) {
+    SCOPED_TRACE(std::string("PATH entry \"") + entry + "\"");
+    setenv("PATH", (std::string(entry) + ":/usr/bin:/bin").c_str(), 1);
+    DWORD code = 0;
+    EXPECT_FALSE(Start(nullptr, "shortcut x", dir_.File(""), &code));
+    EXPECT_EQ(code, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("shortcut.calls")));
+  }
+  // The same directory named absolutely is searched.
+  setenv("PATH", dir_.File("bin").c_str(), 1);
+  DWORD code = 1;
+  EXPECT_TRUE(Start(nullptr, "shortcut x", dir_.File(""), &code));
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("shortcut.calls")));
+  std::filesystem::current_path("/");
+}
+
+TEST_F(ProcessTest, TheChildsStandardStreamsAreDevNull) {
+  // The shell's own descriptors, read by a child of it whose output goes
+  // through a pipe to a file (the shell itself redirects nothing of its own).
+  DWORD code = 1;
+  ASSERT_TRUE(Start("/bin/sh",
+                    "sh -c \"readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2 | cat >fds\"",
+                    dir_.File(""), &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(dir_.Read("fds"), "/dev/null\n/dev/null\n/dev/null\n");
+}
+
+TEST_F(ProcessTest, AChildGetsTheDefaultActionForSigioBackAfterALease) {
+  // A share mode 0 open takes a lease, and SIGIO is ignored from then on in
+  // this process; an ignored signal would stay ignored across exec.
+  dir_.Write("f", "");
+  HANDLE file = CreateFileA(dir_.File("f").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  DWORD code = 1;
+  ASSERT_TRUE(Start("/bin/sh", "sh -c \"grep SigIgn /proc/$$/status | cat >ignored\"",
+                    dir_.File(""), &code));
+  std::string line = dir_.Read("ignored");
+  ASSERT_EQ(line.rfind("SigIgn:\t", 0), 0u) << line;
+  unsigned long long mask = std::stoull(line.substr(8), nullptr, 16);
+  EXPECT_EQ(mask & (1ull << (29 - 1)), 0u) << "SIGIO (29) is ignored in the child";
+}
+
+TEST_F(ProcessTest, ACommandLineOf32767CharactersWithItsZeroIsTheLongestThatStarts) {
+  std::string tool = std::string(STAND_IN_DIR) + "/shortcut";
+  for (size_t length : {size_t{32766}, size_t{32767}, size_t{40000}}) {
+    SCOPED_TRACE(length);
+    std::filesystem::remove(dir_.File("shortcut.calls"));
+    std::string line = "shortcut " + std::string(length - 9, 'x');
+    DWORD code = 1;
+    BOOL started = Start(tool.c_str(), line, dir_.File(""), &code);
+    EXPECT_EQ(started, length < 32767);
+    EXPECT_EQ(code, length < 32767 ? 0u : ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(std::filesystem::exists(dir_.File("shortcut.calls")), length < 32767);
+  }
+}
+
 TEST_F(ProcessTest, AFileThatIsNoProgramFailsToStart) {
   ScratchDir bin;
   bin.Write("shortcut", "not a program\n");

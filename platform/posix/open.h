@@ -1,0 +1,27 @@
+// POSIX side: how CreateFileA reaches the file behind a name and checks that
+// no one else has it open.
+#ifndef PLATFORM_POSIX_OPEN_H
+#define PLATFORM_POSIX_OPEN_H
+
+#include "platform/posix/api.h"
+
+#include <sys/types.h>
+
+// Opens path under the disposition. On success *existed says whether the
+// file was there before; on failure the saved errno is returned. A dangling
+// symbolic link is followed to the name it leads to, which is then created,
+// as Windows creates the target of such a link. path then holds that name.
+// With noData the descriptor is an O_PATH one where the file exists (and is
+// made into one where this open creates it): such a handle reads and writes
+// nothing and must count as no opener of the file.
+int OpenByDisposition(char* path, int flags, DWORD disposition, mode_t mode, bool noData,
+                      bool* existed, int* error);
+
+// Whether another open of the file exists, where Linux can tell: a write lease
+// is granted only to the one open of a file. It is given back at once. Where no
+// lease can be had for another reason (a file of another owner without the
+// capability, a file system without leases), the answer is no, and only the
+// flock() rule of CreateFileA holds the file.
+bool OpenedElsewhere(int fd);
+
+#endif

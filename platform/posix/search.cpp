@@ -1,0 +1,75 @@
+// POSIX side: how a program to start is found, as CreateProcessA finds it, with
+// the differences that keep a planted program from being started.
+#include "platform/posix/process.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Puts directory, a slash and name into path; false when they do not fit.
+bool JoinPath(const char* directory, size_t length, const char* name, char* path, size_t capacity) {
+  size_t nameLength = strlen(name);
+  if (length + 1 + nameLength >= capacity) return false;
+  memcpy(path, directory, length);
+  path[length] = '/';
+  memcpy(path + length + 1, name, nameLength + 1);
+  return true;
+}
+
+bool IsRegularFile(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Finds the program for a bare name: in the running program's own directory,
+// then along PATH. Windows would look in the current directory too; this layer
+// never does, so that a file planted there cannot be started. For the same
+// reason an entry of PATH that is not absolute (".", "./", "bin", or an empty
+// one) is passed over: it would name a directory relative to wherever the
+// caller happens to run.
+bool SearchProgram(const char* name, char* path, size_t capacity) {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = 0;
+    char* slash = strrchr(self, '/');
+    if (slash != nullptr &&
+        JoinPath(self, static_cast<size_t>(slash - self), name, path, capacity) &&
+        IsRegularFile(path))
+      return true;
+  }
+  const char* list = getenv("PATH");
+  while (list != nullptr && *list != 0) {
+    const char* end = strchr(list, ':');
+    size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);
+    if (length > 0 && list[0] == '/' && JoinPath(list, length, name, path, capacity) &&
+        IsRegularFile(path))
+      return true;
+    list = end == nullptr ? nullptr : end + 1;
+  }
+  return false;
+}
+
+void BackslashesToSlashes(char* path) {
+  for (; *path != 0; path++)
+    if (*path == '\\') *path = '/';
+}
+
+} // namespace
+
+DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity) {
+  const char* name = application != nullptr ? application : token;
+  if (strlen(name) + 1 > capacity) return ERROR_FILENAME_EXCED_RANGE;
+  if (name[0] == 0) return ERROR_FILE_NOT_FOUND;
+  bool hasDirectory = application != nullptr || strpbrk(name, "/\\") != nullptr;
+  if (hasDirectory) {
+    strcpy(path, name);
+    BackslashesToSlashes(path);
+    return IsRegularFile(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  }
+  return SearchProgram(name, path, capacity) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
