@@ -14,13 +14,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh release
+# CPack's DEB generator gives the files it makes itself (the control files,
+# the members of the package) the modes that the umask leaves.
+umask 0022
 
 for preset in win32 native static; do
   tree=build/release-$preset
   rm -rf "$tree"
   cmake --preset "$preset" -B "$tree" -DBUILD_TESTING=OFF "$@" >/dev/null
   cmake --build "$tree" --target pinlink kovra shortcut >/dev/null
-  (cd "$tree" && cpack >/dev/null)
+  (cd "$tree" && cpack >/dev/null 2>&1) || (cd "$tree" && cpack)
 done
 for package in build/release-win32/packages/*.zip build/release-native/packages/*.deb \
                build/release-static/packages/*.tar.gz; do
