@@ -5,7 +5,8 @@
 # and export table times of the Windows programs (GNU ld reads it from the
 # environment of the link) and the file times in the packages. It comes from
 # -DSOURCE_DATE_EPOCH=..., else the environment, else the time of the last
-# commit, else 0 outside git; it is taken when the tree is configured.
+# commit, else 0 outside git; it is taken when the tree is configured, which a
+# new commit makes happen again.
 if(NOT DEFINED SOURCE_DATE_EPOCH)
   if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
@@ -15,6 +16,14 @@ if(NOT DEFINED SOURCE_DATE_EPOCH)
                     RESULT_VARIABLE git_result ERROR_QUIET)
     if(NOT git_result EQUAL 0 OR NOT SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
       set(SOURCE_DATE_EPOCH 0)
+    else()
+      # A commit or checkout writes HEAD's log: the tree is configured again
+      # and takes the new commit's time.
+      execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} rev-parse --path-format=absolute --git-path logs/HEAD
+                      OUTPUT_VARIABLE head_log OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      if(EXISTS "${head_log}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${head_log})
+      endif()
     endif()
   endif()
 endif()
