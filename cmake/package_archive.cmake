@@ -15,7 +15,7 @@ if(CPACK_SIGN_PKCS12)
   foreach(file ${programs})
     if(file MATCHES "\\.exe$")
       execute_process(COMMAND ${CMAKE_COMMAND} -DIMAGE=${staged}/${file}
-                              -DPKCS12=${CPACK_SIGN_PKCS12} -DPASSWORD_FILE=${CPACK_SIGN_PASSWORD_FILE}
+                              "-DPRODUCT=${CPACK_PRODUCT}" -DPKCS12=${CPACK_SIGN_PKCS12} -DPASSWORD_FILE=${CPACK_SIGN_PASSWORD_FILE}
                               "-DTIMESTAMP_URL=${CPACK_SIGN_TIMESTAMP_URL}"
                               -P ${CPACK_PACKAGE_SCRIPTS}/sign.cmake
                       COMMAND_ERROR_IS_FATAL ANY)

@@ -8,6 +8,8 @@
 # The manifest and the resource template stand beside this file, wherever the
 # project that includes it lives.
 set(PROGRAM_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+# The product the programs belong to, as version records and packages name it.
+set(PROGRAM_PRODUCT "pinlink and kovra")
 
 if(WIN32)
   # Link-time optimisation inlines across the frame, the programs' own files
