@@ -1,14 +1,16 @@
 #!/bin/sh
 # Adds to a package that wixl made from pinlink-kovra.wxs the two actions that
-# run kovra and then pinlink in the install folder, and schedules them.
+# run kovra and then pinlink in the install folder, and the removal of what
+# they make. wixl has no way to write either.
 #
 #   usage: add-actions.sh pinlink-kovra.msi      (changes the package in place)
 #
 # wixl writes a program-running action only as one that names the installed
 # file (type 18), with no working directory of the package's choosing: under
 # Wine such an action runs in C:\, so kovra would write C:\kovra.flg and pinlink
-# would point the shortcut at C:\kovra.exe. The rows below are what a WiX
-# toolset writes for <CustomAction Directory="INSTALLDIR" ExeCommand="...">.
+# would point the shortcut at C:\kovra.exe. The rows below are what the WiX
+# toolset makes of <CustomAction Directory="INSTALLDIR" ExeCommand="...">,
+# which wixl does not take, and of <RemoveFile>, which it does not know.
 set -eu
 
 # Type 1122 = 34 + 64 + 1024:
@@ -38,3 +40,15 @@ msibuild "$1" \
 # Sequence 4001 and 4002: right after InstallFiles (4000), kovra first. The
 # condition runs them on every install and repair, and not when the product is
 # removed.
+
+# What the two programs made is not in the package's file list, so removing
+# the product would leave it behind: the marker (and with it the folder, which
+# the installer removes only when it is empty) and the shortcut on the
+# desktop. These rows remove both with the programs' component (install mode
+# 2: on removal only). DesktopFolder is the installer's own property for the
+# current user's desktop, the folder pinlink puts the shortcut in.
+msibuild "$1" \
+  -q "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode)
+      VALUES ('Marker', 'Programs', 'kovra.flg', 'INSTALLDIR', 2)" \
+  -q "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode)
+      VALUES ('Shortcut', 'Programs', 'Kovra.lnk', 'DesktopFolder', 2)"

@@ -3,8 +3,8 @@
 ; installer would.
 ;
 ; Build: makensis -DPROGRAMS=<folder with the three .exe> -DOUTFILE=<setup.exe> pinlink-kovra.nsi
-; Run:   setup.exe            (asks nothing but the folder)
-;        setup.exe /S /D=C:\Some Folder   (silent; /D comes last and takes no quotes)
+; Run:   setup.exe                        (asks for the folder, nothing else)
+;        setup.exe /S /D=C:\Some Folder   (silent; /D= comes last, without quotes)
 
 !ifndef PROGRAMS | OUTFILE
   !error "define PROGRAMS (the folder holding pinlink.exe, kovra.exe and shortcut.exe) and OUTFILE"
@@ -24,14 +24,17 @@ OutFile "${OUTFILE}"
 RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\Pinlink Kovra Example"
 
+; The folder, then the progress. /S skips both.
 Page directory
 Page instfiles
 
 Section "Install"
-  ; SetOutPath makes the folder, is where File puts the programs, and is the
-  ; installer's current directory from here on. Programs started by ExecWait
-  ; inherit that directory, and both programs work in it: kovra writes its
-  ; marker there, and pinlink joins its target to it.
+  ; SetOutPath makes the folder and names it $OUTDIR: where File puts the
+  ; programs, and the working directory of every program that ExecWait starts
+  ; from here on. Both programs work in their current directory: kovra writes
+  ; its marker there, and pinlink joins its target to it. Started from any
+  ; other folder, they would put the marker there and point the shortcut at a
+  ; kovra.exe that does not exist.
   SetOutPath "$INSTDIR"
 
   File "${PROGRAMS}\pinlink.exe"
