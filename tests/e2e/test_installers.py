@@ -205,7 +205,12 @@ class Installers(harness.Case):
             code = self.install(kind, None if relative is None else folder)
             self.assertEqual(code, 0, attempt + " install")
             checked = self.check_installed(host, folder) and checked
-        if checked:
+        # Wine keeps the target in the file only as the LinkInfo's ANSI path,
+        # in the writer's code page, and its shell reads that back in its own
+        # (1252) before it starts the target: a path beyond ASCII, written in
+        # UTF-8, comes back garbled and nothing starts. The link object in
+        # the resolve fixture, whose code page is UTF-8 too, reads it right.
+        if checked and folder.isascii():
             self.start_shortcut(host)
         if kind == "msi":
             # The package removes what the programs made as well: the marker,
