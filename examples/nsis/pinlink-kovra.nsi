@@ -13,6 +13,7 @@
 ; Wide system calls throughout: a folder outside the user's code page stays
 ; exact on its way to the programs, which read it in UTF-8.
 Unicode true
+; The title its pages show, and the file the build asks for.
 Name "Pinlink Kovra Example"
 OutFile "${OUTFILE}"
 
@@ -37,6 +38,7 @@ Section "Install"
   ; kovra.exe that does not exist.
   SetOutPath "$INSTDIR"
 
+  ; The two programs, from the folder that the build hands over.
   File "${PROGRAMS}\pinlink.exe"
   File "${PROGRAMS}\kovra.exe"
   ; The shortcut tool goes beside pinlink.exe: pinlink starts it by its bare
