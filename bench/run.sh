@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The cost of a run of each program against its floor: a minimal program of our
 # own that makes only the system calls of the same job (bench/native,
-# bench/win32). Builds everything in its own trees, build/bench-native and
-# build/bench-win32, and prints Markdown tables, program and floor side by side:
+# bench/win32). Builds everything in its own trees, build/bench-native,
+# build/bench-static (both linked statically) and build/bench-win32, and prints
+# Markdown tables, program and floor side by side:
 #
 #   natively: instructions per run (callgrind), system calls per run (strace -f,
 #             the started tool included), wall time (hyperfine, both in one
@@ -14,8 +15,9 @@
 #
 # With --check it also holds the figures to their budgets and exits non-zero
 # when one is broken: natively each program within 1.25 times its floor's
-# instructions and 1.3 times its system calls, linking no library but the C
-# library; each .exe at most 8 KiB. Wall times are printed, never checked.
+# instructions and 1.3 times its system calls, dynamic and static alike, the
+# dynamic ones linking no library but the C library; each .exe at most 8 KiB.
+# Wall times are printed, never checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,6 +30,7 @@ case "${1:-}" in
 esac
 
 native=$root/build/bench-native
+static=$root/build/bench-static
 win32=$root/build/bench-win32
 failures=()
 
@@ -78,18 +81,20 @@ EOF
 }
 
 # ---------------------------------------------------------------------------
-# Natively
+# Natively: the dynamically linked programs (the Debian package's) against
+# dynamic floors, and the statically linked ones (the portable archive's)
+# against static floors.
 
-build "$native" RelWithDebInfo
-run=$native/run
-rm -rf "$run"
-mkdir -p "$run/home"
-tmp=$native/tmp
-mkdir -p "$tmp"
-# Every run sees the same small environment: a HOME of its own (no desktop
-# configuration, so the desktop is $HOME/Desktop) and PATH with the bench's
-# do-nothing tool first.
-clean_env=(env -i HOME="$run/home" PATH="$native/bench/tool:/usr/bin:/bin" LC_ALL=C)
+# The shared libraries a program loads, but for the dynamic loader and the
+# vDSO; "none" for a static program.
+libraries() {
+  if ! ldd "$1" >/dev/null 2>&1; then
+    echo none
+    return
+  fi
+  ldd "$1" | awk '$1 !~ /^(linux-vdso|linux-gate)/ && $1 !~ /ld-linux/ { print $1 }' | sort | tr '\n' ' ' |
+    sed 's/ $//'
+}
 
 instructions() {
   (cd "$run" && "${clean_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1) |
@@ -106,57 +111,72 @@ stripped_size() {
   stat -c %s "$tmp/stripped"
 }
 
-# The shared libraries a program loads, but for the dynamic loader and the vDSO.
-libraries() {
-  ldd "$1" | awk '$1 !~ /^(linux-vdso|linux-gate)/ && $1 !~ /ld-linux/ { print $1 }' | sort | tr '\n' ' ' |
-    sed 's/ $//'
+# measure_native DIR LINKING LIBRARIES: the tables of one pair of builds in DIR
+# ("dynamic" or "static"), and the budgets, LIBRARIES being the run-time
+# libraries allowed.
+measure_native() {
+  local dir=$1 linking=$2 allowed=$3
+  run=$dir/run
+  rm -rf "$run"
+  mkdir -p "$run/home"
+  tmp=$dir/tmp
+  mkdir -p "$tmp"
+  # Every run sees the same small environment: a HOME of its own (no desktop
+  # configuration, so the desktop is $HOME/Desktop) and PATH with the bench's
+  # do-nothing tool first.
+  clean_env=(env -i HOME="$run/home" PATH="$dir/bench/tool:/usr/bin:/bin" LC_ALL=C)
+  for program in kovra pinlink; do
+    case $program in
+      kovra) ours=$dir/programs/marker/kovra args=() ;;
+      pinlink) ours=$dir/programs/launcher/pinlink args=("$request") ;;
+    esac
+    floor=$dir/bench/floor/$program
+    # A first run of each leaves the marker file behind, so that every measured
+    # run finds it there: the usual case of a repeated run.
+    (cd "$run" && "${clean_env[@]}" "$ours" "${args[@]}" && "${clean_env[@]}" "$floor" "${args[@]}")
+
+    ours_instructions=$(instructions "$ours" "${args[@]}")
+    floor_instructions=$(instructions "$floor" "${args[@]}")
+    ours_syscalls=$(syscalls "$ours" "${args[@]}")
+    floor_syscalls=$(syscalls "$floor" "${args[@]}")
+    (cd "$run" && "${clean_env[@]}" hyperfine -N --warmup 20 --runs 300 --export-json "$tmp/times.json" \
+      -n "$program" "$ours ${args[*]}" -n floor "$floor ${args[*]}" >/dev/null)
+    { read -r ours_time ours_mean ours_dev; read -r floor_time floor_mean floor_dev; } < <(times_of "$tmp/times.json")
+    ours_size=$(stripped_size "$ours")
+    floor_size=$(stripped_size "$floor")
+    ours_libs=$(libraries "$ours")
+    floor_libs=$(libraries "$floor")
+
+    for figure in "$ours_instructions" "$floor_instructions" "$ours_syscalls" "$floor_syscalls"; do
+      [[ $figure =~ ^[0-9]+$ ]] || { echo "bench: $program: no count from valgrind or strace" >&2; exit 1; }
+    done
+    instruction_ratio=$(ratio "$ours_instructions" "$floor_instructions")
+    syscall_ratio=$(ratio "$ours_syscalls" "$floor_syscalls")
+    echo "| $program, $linking | ours | floor | ratio | budget |"
+    echo "|---|---:|---:|---:|---|"
+    echo "| instructions per run | $(thousands "$ours_instructions") | $(thousands "$floor_instructions") | $instruction_ratio | ≤ $instruction_budget |"
+    echo "| system calls per run | $ours_syscalls | $floor_syscalls | $syscall_ratio | ≤ $syscall_budget |"
+    echo "| wall time per run, median (ms) | $ours_time | $floor_time | $(ratio "$ours_time" "$floor_time") | none |"
+    echo "| wall time per run, mean ± σ (ms) | $ours_mean ± $ours_dev | $floor_mean ± $floor_dev | | |"
+    echo "| size, stripped (bytes) | $(thousands "$ours_size") | $(thousands "$floor_size") | $(ratio "$ours_size" "$floor_size") | none |"
+    echo "| run-time libraries | $ours_libs | $floor_libs | | $allowed |"
+    echo
+
+    within "$ours_instructions" "$floor_instructions" "$instruction_budget" ||
+      failures+=("$program, $linking: $ours_instructions instructions, $instruction_ratio times the floor's")
+    within "$ours_syscalls" "$floor_syscalls" "$syscall_budget" ||
+      failures+=("$program, $linking: $ours_syscalls system calls, $syscall_ratio times the floor's")
+    [ "$ours_libs" = "$allowed" ] || failures+=("$program, $linking: loads $ours_libs")
+  done
 }
+
+build "$native" RelWithDebInfo
+build "$static" RelWithDebInfo -DSTATIC=ON
 
 echo "## Natively ($(uname -m), $(ldd --version | head -1 | sed 's/.* //') glibc)"
 echo
-for program in kovra pinlink; do
-  case $program in
-    kovra) ours=$native/programs/marker/kovra args=() ;;
-    pinlink) ours=$native/programs/launcher/pinlink args=("$request") ;;
-  esac
-  floor=$native/bench/floor/$program
-  # A first run of each leaves the marker file behind, so that every measured
-  # run finds it there: the usual case of a repeated run.
-  (cd "$run" && "${clean_env[@]}" "$ours" "${args[@]}" && "${clean_env[@]}" "$floor" "${args[@]}")
-
-  ours_instructions=$(instructions "$ours" "${args[@]}")
-  floor_instructions=$(instructions "$floor" "${args[@]}")
-  ours_syscalls=$(syscalls "$ours" "${args[@]}")
-  floor_syscalls=$(syscalls "$floor" "${args[@]}")
-  (cd "$run" && "${clean_env[@]}" hyperfine -N --warmup 20 --runs 300 --export-json "$tmp/times.json" \
-    -n "$program" "$ours ${args[*]}" -n floor "$floor ${args[*]}" >/dev/null)
-  { read -r ours_time ours_mean ours_dev; read -r floor_time floor_mean floor_dev; } < <(times_of "$tmp/times.json")
-  ours_size=$(stripped_size "$ours")
-  floor_size=$(stripped_size "$floor")
-  ours_libs=$(libraries "$ours")
-  floor_libs=$(libraries "$floor")
-
-  for figure in "$ours_instructions" "$floor_instructions" "$ours_syscalls" "$floor_syscalls"; do
-    [[ $figure =~ ^[0-9]+$ ]] || { echo "bench: $program: no count from valgrind or strace" >&2; exit 1; }
-  done
-  instruction_ratio=$(ratio "$ours_instructions" "$floor_instructions")
-  syscall_ratio=$(ratio "$ours_syscalls" "$floor_syscalls")
-  echo "| $program | ours | floor | ratio | budget |"
-  echo "|---|---:|---:|---:|---|"
-  echo "| instructions per run | $(thousands "$ours_instructions") | $(thousands "$floor_instructions") | $instruction_ratio | ≤ $instruction_budget |"
-  echo "| system calls per run | $ours_syscalls | $floor_syscalls | $syscall_ratio | ≤ $syscall_budget |"
-  echo "| wall time per run, median (ms) | $ours_time | $floor_time | $(ratio "$ours_time" "$floor_time") | none |"
-  echo "| wall time per run, mean ± σ (ms) | $ours_mean ± $ours_dev | $floor_mean ± $floor_dev | | |"
-  echo "| size, stripped (bytes) | $(thousands "$ours_size") | $(thousands "$floor_size") | $(ratio "$ours_size" "$floor_size") | none |"
-  echo "| run-time libraries | $ours_libs | $floor_libs | | the C library only |"
-  echo
-
-  within "$ours_instructions" "$floor_instructions" "$instruction_budget" ||
-    failures+=("$program: $ours_instructions instructions, $instruction_ratio times the floor's")
-  within "$ours_syscalls" "$floor_syscalls" "$syscall_budget" ||
-    failures+=("$program: $ours_syscalls system calls, $syscall_ratio times the floor's")
-  [ "$ours_libs" = "libc.so.6" ] || failures+=("$program: loads $ours_libs")
-done
+measure_native "$native" dynamic libc.so.6
+measure_native "$static" static none
 echo "Instructions: the program's own process, from its first instruction to its"
 echo "end (callgrind); system calls: the process and the tool it starts (strace -f)."
 echo "pinlink gets the request $request and starts the bench's do-nothing tool."

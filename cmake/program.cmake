@@ -8,6 +8,8 @@
 # The manifest and the resource template stand beside this file, wherever the
 # project that includes it lives.
 set(PROGRAM_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+# The product the programs belong to, as version records and packages name it.
+set(PROGRAM_PRODUCT "pinlink and kovra")
 
 if(WIN32)
   # Link-time optimisation inlines across the frame, the programs' own files
@@ -18,10 +20,29 @@ if(WIN32)
   add_compile_options(-Os -fomit-frame-pointer -fno-asynchronous-unwind-tables
                       -fno-tree-loop-distribute-patterns
                       $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics> -fno-stack-protector)
+  # The oldest system the manifest lists as supported is Windows Vista, 6.0:
+  # the subsystem and OS versions say the same. The programs are terminal
+  # server aware: they keep no per-user INI file or registry of their own, so
+  # a terminal server need not redirect their view of the system folders.
   set(PROGRAM_LINK_OPTIONS
       -mwindows -nostdlib -nostartfiles -s
       -Wl,-e,_ProcessEntry -Wl,--kill-at
-      -Wl,--dynamicbase -Wl,--nxcompat)
+      -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware
+      -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0
+      -Wl,--major-os-version,6 -Wl,--minor-os-version,0)
+  # The image version is the project's. CMake's link rule gives the linker
+  # the target's VERSION as image version, which would also name the file
+  # after it; the rule gets the project's numbers instead.
+  foreach(lang C CXX)
+    string(REPLACE "<TARGET_VERSION_MAJOR>" ${PROJECT_VERSION_MAJOR} CMAKE_${lang}_LINK_EXECUTABLE
+                   "${CMAKE_${lang}_LINK_EXECUTABLE}")
+    string(REPLACE "<TARGET_VERSION_MINOR>" ${PROJECT_VERSION_MINOR} CMAKE_${lang}_LINK_EXECUTABLE
+                   "${CMAKE_${lang}_LINK_EXECUTABLE}")
+  endforeach()
+  # GNU ld makes every section named .rsrc writable; this step after the link
+  # makes it read-only (and recomputes the image checksum).
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(PROGRAM_FINISH ${Python3_EXECUTABLE} ${PROGRAM_CMAKE_DIR}/pe_readonly_resources.py)
   # The linker script puts the export table, the constants and the import
   # tables in one section (see program.ld.in): one script for the programs,
   # which export WINMAIN, one for BARE programs, which export nothing.
@@ -53,6 +74,15 @@ function(add_program name)
       set(PROGRAM_DESCRIPTION ${name})
     endif()
     set(PROGRAM_MANIFEST ${PROGRAM_CMAKE_DIR}/program.manifest)
+    # The version record gives all four numbers, the tweak 0 when the project
+    # names none, alike in its binary and text fields.
+    set(PROGRAM_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+    if(PROJECT_VERSION_TWEAK)
+      string(APPEND PROGRAM_VERSION .${PROJECT_VERSION_TWEAK})
+    else()
+      string(APPEND PROGRAM_VERSION .0)
+    endif()
+    string(REPLACE "." "," PROGRAM_VERSION_FIELDS ${PROGRAM_VERSION})
     configure_file(${PROGRAM_CMAKE_DIR}/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc @ONLY)
     add_executable(${name} WIN32 ${P_UNPARSED_ARGUMENTS} ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}.rc PROPERTIES
@@ -74,5 +104,7 @@ function(add_program name)
     endif()
     target_link_options(${name} PRIVATE -Wl,-T,${script})
     set_target_properties(${name} PROPERTIES LINK_DEPENDS ${script})
+    add_custom_command(TARGET ${name} POST_BUILD COMMAND ${PROGRAM_FINISH} $<TARGET_FILE:${name}>
+                       VERBATIM)
   endif()
 endfunction()

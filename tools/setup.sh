@@ -4,6 +4,7 @@
 #
 #   bash tools/setup.sh demo    the native build and the demo
 #   bash tools/setup.sh bench   the benchmark: both builds, Wine, the counters
+#   bash tools/setup.sh release the release packages (tools/release.sh)
 #   bash tools/setup.sh test    everything the test command runs (the default)
 set -euo pipefail
 
@@ -23,12 +24,13 @@ release=(zip unzip dpkg-dev fakeroot osslsigncode openssl)
 case "${1:-test}" in
   demo) packages=("${native[@]}") ;;
   bench) packages=("${native[@]}" "${win32[@]}" "${counters[@]}") ;;
+  release) packages=("${native[@]}" "${win32[@]}" "${release[@]}") ;;
   test)
     packages=("${native[@]}" "${unit[@]}" "${win32[@]}" "${clients[@]}" "${hardening[@]}"
               "${counters[@]}" "${release[@]}")
     ;;
   *)
-    echo "usage: bash tools/setup.sh [demo|bench|test]" >&2
+    echo "usage: bash tools/setup.sh [demo|bench|release|test]" >&2
     exit 2
     ;;
 esac

@@ -7,6 +7,8 @@
 //
 // The start is vfork and execvp: the fewest system calls of the ways to start a
 // program (posix_spawn resets every signal in the child, two calls for each).
+// The tool gets /dev/null as its three standard streams, as pinlink gives it.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
   char* args[] = {"shortcut", "/A:C", target, name, NULL};
   pid_t pid = vfork();
   if (pid == 0) {
+    close(0);
+    if (open("/dev/null", O_RDWR) != 0 || dup2(0, 1) != 1 || dup2(0, 2) != 2) _exit(127);
     execvp("shortcut", args);
     _exit(127);
   }

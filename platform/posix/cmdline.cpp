@@ -19,6 +19,15 @@ size_t ParseArgument(const char** p, char* out) {
   size_t n = 0;
   bool quoted = false;
   while (*s != 0 && (quoted || !IsDelimiter(*s))) {
+    // A run of bytes that mean only themselves is copied in one go: most of a
+    // command line is such runs, and the C library scans them fastest.
+    size_t plain = strcspn(s, quoted ? "\\\"" : " \t\\\"");
+    if (plain != 0) {
+      memcpy(out + n, s, plain);
+      n += plain;
+      s += plain;
+      continue;
+    }
     if (*s == '\\') {
       size_t run = 0;
       while (s[run] == '\\')
@@ -56,16 +65,12 @@ size_t ParseArgument(const char** p, char* out) {
 // The program name; moves *p behind it.
 size_t ParseProgram(const char** p, char* out) {
   const char* s = *p;
-  size_t n = 0;
-  if (*s == '"') {
-    s++;
-    while (*s != 0 && *s != '"')
-      out[n++] = *s++;
-    if (*s == '"') s++;
-  } else {
-    while (*s != 0 && !IsDelimiter(*s))
-      out[n++] = *s++;
-  }
+  bool quoted = *s == '"';
+  if (quoted) s++;
+  size_t n = strcspn(s, quoted ? "\"" : " \t");
+  memcpy(out, s, n);
+  s += n;
+  if (quoted && *s == '"') s++;
   *p = s;
   return n;
 }

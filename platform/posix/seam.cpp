@@ -21,6 +21,9 @@ SeamCall gTrace[kSeamTraceCapacity];
 uint32_t gTraceLength = 0;
 
 SeamStartRecord gStarts;
+// Set by the first SeamReset: only tests reset the seam, so a program that
+// never does pays one test per start and wait for the record, not its copy.
+bool gRecording = false;
 
 } // namespace
 
@@ -32,6 +35,7 @@ void SeamReset(void) {
   }
   __atomic_store_n(&gTraceLength, 0, __ATOMIC_RELAXED);
   gStarts = SeamStartRecord{};
+  gRecording = true;
 }
 
 const SeamStartRecord& SeamStarts(void) {
@@ -39,8 +43,9 @@ const SeamStartRecord& SeamStarts(void) {
 }
 
 // Only the launcher starts processes, from one thread, so the record needs no
-// atomics. It costs a copy of a few hundred bytes per start in every build.
+// atomics. It is kept once a test has reset the seam.
 void SeamRecordStart(const SeamStart& start) {
+  if (!gRecording) return;
   SeamStartRecord& r = gStarts;
   r.starts++;
   r.application = start.application != nullptr;
@@ -67,10 +72,12 @@ void SeamRecordStart(const SeamStart& start) {
 }
 
 void SeamRecordStarted(HANDLE process) {
+  if (!gRecording) return;
   gStarts.started = process;
 }
 
 void SeamRecordWait(HANDLE handle, DWORD milliseconds) {
+  if (!gRecording) return;
   gStarts.waits++;
   gStarts.waitHandle = handle;
   gStarts.waitMilliseconds = milliseconds;

@@ -87,7 +87,7 @@ struct SeamStartRecord {
   DWORD waitMilliseconds;
 };
 
-// The record of the start and wait arguments.
+// The record of the start and wait arguments, kept from the first SeamReset on.
 const SeamStartRecord& SeamStarts(void);
 
 // Called by CreateProcessA on entry, before anything else, and with the

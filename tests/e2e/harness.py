@@ -32,7 +32,7 @@ PROGRAMS = {
     "probe": "tests/fixtures/probe",
     "hold": "tests/fixtures/hold",
     "stand-in": "tests/fixtures/stand-in/shortcut",
-    "link_path": "tests/fixtures/link_path",
+    "resolve": "tests/fixtures/resolve",
     "shortcut": "tools/shortcut/shortcut",
 }
 

@@ -3,6 +3,7 @@
 Reads the PE headers directly: machine, subsystem, security flags, exports,
 imports, resources and size. Only meaningful for the win32 build."""
 
+import os
 import struct
 import unittest
 
@@ -85,6 +86,54 @@ class PeFile:
         return found
 
 
+def header_fields(pe):
+    """The optional header's version fields and the section table with each
+    section's characteristics, read straight from the file."""
+    data = pe.data
+    (at,) = struct.unpack_from("<I", data, 0x3C)
+    sections, optsize = struct.unpack_from("<H", data, at + 6)[0], struct.unpack_from("<H", data, at + 20)[0]
+    opt = at + 24
+    os_version, image_version, subsystem_version = (struct.unpack_from("<HH", data, opt + 40 + 4 * i)
+                                                    for i in range(3))
+    table = opt + optsize
+    flags = {data[table + 40 * i:table + 40 * i + 8].rstrip(b"\0").decode():
+             struct.unpack_from("<I", data, table + 40 * i + 36)[0] for i in range(sections)}
+    return os_version, image_version, subsystem_version, flags
+
+
+def project_version():
+    """The project's version, as the build tree's cache holds it."""
+    with open(os.path.join(harness.BUILD, "CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith("CMAKE_PROJECT_VERSION:"):
+                return [int(n) for n in line.split("=", 1)[1].strip().split(".")]
+    raise AssertionError("no CMAKE_PROJECT_VERSION in the build tree's cache")
+
+
+def version_record(pe):
+    """The fixed part's four numbers (file and product version) and the string
+    table of the version record."""
+    record = pe.resources()[(16, 1)]
+    fixed = record.index(struct.pack("<I", 0xFEEF04BD))
+    ms, ls, pms, pls = struct.unpack_from("<IIII", record, fixed + 8)
+    four = lambda high, low: (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)
+    strings = {}
+    text = record.decode("utf-16-le", errors="replace")
+    for key in ("FileVersion", "ProductVersion", "ProductName"):
+        start = text.index(key + "\0") + len(key) + 1
+        start += 1 if text[start] == "\0" else 0
+        strings[key] = text[start:text.index("\0", start)]
+    return four(ms, ls), four(pms, pls), strings
+
+
+IMAGE_SCN_MEM_EXECUTE = 0x20000000
+IMAGE_SCN_MEM_WRITE = 0x80000000
+IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE = 0x8000
+# Sections that hold constructors and initialisers, which nothing runs in a
+# program without a run-time library.
+INITIALISER_SECTIONS = {".ctors", ".dtors", ".init_array", ".fini_array", ".CRT", ".tls"}
+
+
 @unittest.skipUnless(harness.WINE, "the Windows executables exist in the win32 build only")
 class Executables(unittest.TestCase):
     def test_each_program_is_a_tiny_gui_executable_with_one_export(self):
@@ -121,6 +170,38 @@ class Executables(unittest.TestCase):
                 # ask for elevation must stand nowhere in its version record.
                 for word in ("setup", "install", "update", "patch", "upgrade"):
                     self.assertNotIn(word, fields.lower())
+
+    def test_sections_code_read_only_resources_and_no_initialisers(self):
+        for name in IMPORTS:
+            with self.subTest(program=name):
+                _, _, _, flags = header_fields(PeFile(harness.program(name)))
+                self.assertFalse(INITIALISER_SECTIONS & set(flags), sorted(flags))
+                self.assertFalse(flags[".text"] & IMAGE_SCN_MEM_WRITE, "code is not writable")
+                self.assertFalse(flags[".rsrc"] & IMAGE_SCN_MEM_WRITE, "resources are read-only")
+                for section, bits in flags.items():
+                    self.assertNotEqual(bits & (IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE),
+                                        IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE,
+                                        section + " is both writable and executable")
+
+    def test_versions_agree_with_the_manifest_and_the_project(self):
+        major, minor, patch = project_version()
+        for name in IMPORTS:
+            with self.subTest(program=name):
+                pe = PeFile(harness.program(name))
+                os_version, image_version, subsystem_version, _ = header_fields(pe)
+                # The manifest's oldest supported system is Windows Vista, 6.0.
+                self.assertIn("{e2011457-1546-43c5-a5fe-008deee3d3f0}", pe.resources()[(24, 1)].decode())
+                self.assertEqual(subsystem_version, (6, 0))
+                self.assertEqual(os_version, (6, 0))
+                self.assertEqual(image_version, (major, minor))
+                self.assertTrue(pe.dll_characteristics & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE)
+                file_version, product_version, strings = version_record(pe)
+                four = (major, minor, patch, 0)
+                self.assertEqual(file_version, four)
+                self.assertEqual(product_version, four)
+                self.assertEqual(strings["FileVersion"], "%d.%d.%d.0" % (major, minor, patch))
+                self.assertEqual(strings["ProductVersion"], strings["FileVersion"])
+                self.assertEqual(strings["ProductName"], "pinlink and kovra")
 
 
 if __name__ == "__main__":

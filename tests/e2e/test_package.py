@@ -1,0 +1,188 @@
+"""The release packages as a user gets them: made with cpack from the build
+tree, unpacked with the system's own tools, and the programs run from there.
+
+Natively the Debian package (or, in a STATIC build, the portable .tar.gz); in
+the win32 build the .zip, unsigned and signed with a throwaway certificate."""
+
+import os
+import subprocess
+import tarfile
+import unittest
+
+import harness
+
+
+def cache_value(name):
+    """A variable of the build tree's CMake cache."""
+    with open(os.path.join(harness.BUILD, "CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith(name + ":"):
+                return line.split("=", 1)[1].strip()
+    return None
+
+
+STATIC = cache_value("STATIC") in ("ON", "TRUE", "1")
+VERSION = cache_value("CMAKE_PROJECT_VERSION")
+PROGRAMS = ("kovra", "pinlink", "shortcut")
+
+
+def check_output(argv, **kw):
+    return subprocess.run(argv, check=True, stdout=subprocess.PIPE, timeout=120, **kw).stdout
+
+
+class Package(harness.Case):
+    def make_package(self, *defines):
+        """Runs cpack on the build tree into a directory of its own; the path
+        of the one package it made."""
+        out = os.path.join(self.scratch.root, "packages")
+        argv = ["cpack", "-B", out]
+        for define in defines:
+            argv += ["-D", define]
+        check_output(argv, cwd=harness.BUILD)
+        made = [f for f in os.listdir(out) if f.endswith((".deb", ".zip", ".tar.gz"))]
+        self.assertEqual(len(made), 1, made)
+        return os.path.join(out, made[0])
+
+    def check_sums(self, folder, names):
+        """SHA256SUMS names every file beside it, and sha256sum agrees."""
+        listed = sorted(line.split("  ", 1)[1] for line in
+                        harness.read(os.path.join(folder, "SHA256SUMS")).decode().splitlines())
+        self.assertEqual(listed, sorted(names))
+        check_output(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=folder)
+
+    def assert_marker(self, folder):
+        self.assertEqual(harness.read(os.path.join(folder, "kovra.flg")), b"kovra\r\n")
+
+
+@unittest.skipIf(harness.WINE or STATIC, "the Debian package comes from the native build")
+class DebianPackage(Package):
+    def setUp(self):
+        super().setUp()
+        self.deb = self.make_package()
+        self.root = os.path.join(self.scratch.root, "root")
+        check_output(["dpkg-deb", "-x", self.deb, self.root])
+
+    def test_layout_links_and_dependencies(self):
+        self.assertEqual(os.path.basename(self.deb), "pinlink-kovra_%s_%s.deb" % (
+            VERSION, check_output(["dpkg", "--print-architecture"]).decode().strip()))
+        private = os.path.join(self.root, "usr/lib/pinlink-kovra")
+        self.assertEqual(sorted(os.listdir(private)), sorted(PROGRAMS))
+        self.assertEqual(sorted(os.listdir(os.path.join(self.root, "usr/bin"))), ["kovra", "pinlink"])
+        for command in ("kovra", "pinlink"):
+            link = os.path.join(self.root, "usr/bin", command)
+            self.assertEqual(os.readlink(link), "../lib/pinlink-kovra/" + command)
+        depends = check_output(["dpkg-deb", "--field", self.deb, "Depends"]).decode().strip()
+        self.assertRegex(depends, r"^libc6 \(>= [0-9.]+\)$")
+        for name in PROGRAMS:
+            described = check_output(["file", "-b", os.path.join(private, name)]).decode()
+            self.assertIn("stripped", described.replace("not stripped", "NOT"), name)
+
+    def test_the_commands_run_from_path(self):
+        env = {"PATH": os.path.join(self.root, "usr/bin") + ":/usr/bin:/bin", "HOME": self.scratch.home}
+        subprocess.run(["kovra"], cwd=self.scratch.work, env=env, check=True, timeout=60)
+        self.assert_marker(self.scratch.work)
+        # pinlink, started through its link in /usr/bin, finds the tool beside
+        # the program in /usr/lib/pinlink-kovra.
+        subprocess.run(["pinlink", "app\\tool;Tool.lnk"], cwd=self.scratch.work, env=env, check=True,
+                       timeout=60)
+        entry = harness.read(os.path.join(self.scratch.desktop, "Tool.desktop")).decode()
+        self.assertIn("Name=Tool\n", entry)
+        self.assertIn(self.scratch.work + "/app/tool", entry)
+
+
+@unittest.skipUnless(STATIC and not harness.WINE, "the portable archive comes from the static build")
+class PortableArchive(Package):
+    def test_the_archive_holds_static_programs_that_run(self):
+        archive = self.make_package()
+        top = "pinlink-kovra-%s-linux-x86_64" % VERSION
+        self.assertEqual(os.path.basename(archive), top + ".tar.gz")
+        with tarfile.open(archive) as packed:
+            names = packed.getnames()
+            self.assertTrue(all(n == top or n.startswith(top + "/") for n in names), names)
+            packed.extractall(self.scratch.root)
+        folder = os.path.join(self.scratch.root, top)
+        self.check_sums(folder, PROGRAMS + ("README.txt",))
+        for name in PROGRAMS:
+            described = check_output(["file", "-b", os.path.join(folder, name)]).decode()
+            self.assertIn("statically linked", described, name)
+        env = {"PATH": folder + ":/usr/bin:/bin", "HOME": self.scratch.home}
+        subprocess.run(["kovra"], cwd=self.scratch.work, env=env, check=True, timeout=60)
+        self.assert_marker(self.scratch.work)
+        subprocess.run(["pinlink", "app;App.lnk"], cwd=self.scratch.work, env=env, check=True,
+                       timeout=60)
+        self.assertTrue(os.path.exists(os.path.join(self.scratch.desktop, "App.desktop")))
+
+
+@unittest.skipUnless(harness.WINE, "the .zip comes from the win32 build")
+class WindowsArchive(Package):
+    FILES = ("kovra.exe", "pinlink.exe", "shortcut.exe", "README.txt")
+
+    def unpack(self, *defines):
+        archive = self.make_package(*defines)
+        self.assertEqual(os.path.basename(archive), "pinlink-kovra-%s-win32.zip" % VERSION)
+        folder = os.path.join(self.scratch.root, "unpacked")
+        check_output(["unzip", "-q", archive, "-d", folder])
+        self.assertEqual(sorted(os.listdir(folder)), sorted(self.FILES + ("SHA256SUMS",)))
+        self.check_sums(folder, self.FILES)
+        return folder
+
+    def run_exe(self, folder, name, tail=b""):
+        code = harness.run(name, tail, app=os.path.join(folder, name + ".exe"), cwd=self.scratch.work,
+                           scratch=self.scratch)
+        self.assertEqual(code, 0, name)
+
+    def check_programs_run(self, folder):
+        self.run_exe(folder, "kovra")
+        self.assert_marker(self.scratch.work)
+        # The suite's desktop is shared: a name of this test's own. pinlink
+        # finds shortcut.exe beside itself.
+        name = "Package %d.lnk" % os.getpid()
+        link = os.path.join(self.scratch.desktop, name)
+        self.addCleanup(lambda: os.path.exists(link) and os.remove(link))
+        self.run_exe(folder, "pinlink", b"kovra.flg;" + name.encode())
+        self.assertTrue(os.path.exists(link), "no link from pinlink and shortcut.exe")
+        own = harness.system_path(os.path.join(self.scratch.work, "Own.lnk"))
+        tool = subprocess.run(["wine", os.path.join(folder, "shortcut.exe"), "/A:C", "/T:C:\\x.exe",
+                               "/F:" + own], env=harness.environment(self.scratch), timeout=120)
+        self.assertEqual(tool.returncode, 0)
+        self.assertTrue(os.path.exists(os.path.join(self.scratch.work, "Own.lnk")))
+
+    def test_the_zip_holds_the_programs_and_their_sums(self):
+        folder = self.unpack()
+        for name in ("kovra", "pinlink", "shortcut"):
+            exe = name + ".exe"
+            built = harness.program(name)
+            self.assertEqual(harness.read(os.path.join(folder, exe)), harness.read(built), exe)
+        self.check_programs_run(folder)
+
+    def test_signed_programs_verify_and_still_run(self):
+        keys = os.path.join(self.scratch.root, "keys")
+        os.makedirs(keys)
+        key, cert, p12, password = (os.path.join(keys, n) for n in ("key.pem", "cert.pem", "sign.p12", "pass"))
+        with open(password, "w") as f:
+            f.write("throwaway")
+        check_output(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                      "-subj", "/CN=pinlink and kovra test signer", "-keyout", key, "-out", cert],
+                     stderr=subprocess.DEVNULL)
+        check_output(["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12,
+                      "-passout", "file:" + password])
+        folder = self.unpack("CPACK_SIGN_PKCS12=" + p12, "CPACK_SIGN_PASSWORD_FILE=" + password)
+        for name in ("kovra", "pinlink", "shortcut"):
+            with self.subTest(program=name):
+                signed = os.path.join(folder, name + ".exe")
+                report = check_output(["osslsigncode", "verify", "-CAfile", cert, "-in", signed],
+                                      stderr=subprocess.STDOUT).decode()
+                self.assertIn("Signature verification: ok", report)
+                self.assertIn("Message digest algorithm  : SHA256", report)
+                self.assertIn("Timestamp is not available", report)
+                # The signature is over the built bytes: without it the file
+                # is the unsigned program again, byte for byte.
+                bare = os.path.join(self.scratch.root, name + ".unsigned.exe")
+                check_output(["osslsigncode", "remove-signature", "-in", signed, "-out", bare])
+                self.assertEqual(harness.read(bare), harness.read(harness.program(name)))
+        self.run_exe(folder, "kovra")
+        self.assert_marker(self.scratch.work)
+
+
+if __name__ == "__main__":
+    unittest.main()
