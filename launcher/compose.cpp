@@ -1,6 +1,7 @@
 // Composition of the tool's command line from its twelve pieces.
 #include "launcher/compose.h"
 
+#include "launcher/copy.h"
 #include "platform/api.h"
 
 namespace {
@@ -17,9 +18,7 @@ constexpr Text Literal(const char* bytes, uint32_t size) {
 
 // Appends the text at out and returns the position behind it.
 char* Append(char* out, Text text) {
-  for (uint32_t i = 0; i < text.length; i++)
-    *out++ = text.bytes[i];
-  return out;
+  return CopyBytes(out, text.bytes, text.length);
 }
 
 char* AppendBackslashes(char* out, uint32_t count) {

@@ -1,6 +1,7 @@
 // Child processes: the command-line buffer, the start and the wait.
 #include "launcher/launch.h"
 
+#include "launcher/copy.h"
 #include "platform/api.h"
 
 char* CopyCommandLine(Text command, ErrorSlot& slot) {
@@ -13,8 +14,7 @@ char* CopyCommandLine(Text command, ErrorSlot& slot) {
     RecordFailure(slot, kFailOutOfMemory);
     return nullptr;
   }
-  for (uint32_t i = 0; i < command.length; i++)
-    line[i] = command.bytes[i];
+  CopyBytes(line, command.bytes, command.length);
   line[command.length] = 0;
   return line;
 }
