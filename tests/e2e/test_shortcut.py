@@ -86,6 +86,14 @@ def run_tool(args, cwd, prefix=()):
     return done.returncode, lines, stdout
 
 
+def entry_mode():
+    """The mode of a new entry: what the umask leaves of rw-rw-rw-, and the
+    owner's execute bit."""
+    mask = os.umask(0)
+    os.umask(mask)
+    return (0o666 & ~mask) | stat.S_IXUSR
+
+
 def tree(root):
     """Every path below root."""
     return sorted(os.path.join(d, n) for d, dirs, files in os.walk(root) for n in dirs + files)
@@ -130,7 +138,7 @@ class ThroughPinlink(harness.Case):
             (b"app\\tool;Tool.lnk", "Tool.desktop",
              "Type=Application\nName=Tool\nExec=\"%s/app/tool\"\nPath=%s/app\n" % (work, work)),
             (b"app dir\\$tool 100%;My Tool.LNK", "My Tool.desktop",
-             "Type=Application\nName=My Tool\nExec=\"%s/app dir/\\\\$tool 100%%%%\"\n"
+             "Type=Application\nName=My Tool\nExec=env \"%s/app dir/\\\\$tool 100%%%%\"\n"
              "Path=%s/app dir\n" % (work, work)),
             (b"read me.txt;Read me", "Read me.desktop",
              "Type=Link\nName=Read me\nURL=file://%s/read%%20me.txt\n" % work),
@@ -143,7 +151,7 @@ class ThroughPinlink(harness.Case):
                 self.assertEqual(self.pinlink(tail), 0)
                 entry = os.path.join(desktop, name)
                 self.assertEqual(harness.read(entry).decode(), "[Desktop Entry]\n" + body)
-                self.assertEqual(stat.S_IMODE(os.stat(entry).st_mode), 0o755)
+                self.assertEqual(stat.S_IMODE(os.stat(entry).st_mode), entry_mode())
                 os.remove(entry)
                 self.assertEqual(os.listdir(desktop), [], "only the entry, no temporary file")
 

@@ -30,7 +30,11 @@ TEST(Entry, ExecQuotesThePathInBothLayers) {
       {"/opt/My Tools/tool", "\"/opt/My Tools/tool\""},
       {"/opt/say \"hi\"", "\"/opt/say \\\\\"hi\\\\\"\""},
       {"/opt/$HOME/`id`", "\"/opt/\\\\$HOME/\\\\`id\\\\`\""},
-      {"/opt/100%/%f", "\"/opt/100%%/%%f\""},
+      // A program path with % is started through env, and through sh when it
+      // also holds "=", which env would take for a variable.
+      {"/opt/100%/%f", "env \"/opt/100%%/%%f\""},
+      {"/opt/a=b/100%", "sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"/opt/a=b/100%%\""},
+      {"/opt/a=b", "\"/opt/a=b\""},
       {"/opt/a\\b", "\"/opt/a\\\\\\\\b\""},
       {"/opt/it's;a|b&c>d<e~f*g?h#i(j)", "\"/opt/it's;a|b&c>d<e~f*g?h#i(j)\""},
       {"/opt/line\nbreak\ttab", "\"/opt/line\\nbreak\\ttab\""},

@@ -1,0 +1,34 @@
+// The tool's run: parse, write, and the one line that says what failed.
+#include "tools/shortcut/tool.h"
+
+#include "tools/shortcut/link.h"
+#include "tools/shortcut/request.h"
+
+namespace shortcut {
+namespace {
+
+Message error;
+
+// "shortcut: " and the error, on one line also when a value it quotes holds a
+// line end.
+int Report(int code, Message* report) {
+  report->length = 0;
+  Append(report, "shortcut: ");
+  for (size_t i = 0; i < error.length; ++i) {
+    const char c = error.text[i] == '\n' || error.text[i] == '\r' ? ' ' : error.text[i];
+    Append(report, &c, 1);
+  }
+  return code;
+}
+
+} // namespace
+
+int Run(int count, const char* const* args, Message* report) {
+  Request request;
+  error.length = 0;
+  if (!ParseRequest(count, args, &request, &error)) return Report(kNotUnderstood, report);
+  if (!WriteLink(request, &error)) return Report(kNotDone, report);
+  return kDone;
+}
+
+} // namespace shortcut
