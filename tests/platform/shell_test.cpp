@@ -1,4 +1,5 @@
-// The desktop folder: user-dirs.dirs when it names one, else $HOME/Desktop.
+// The desktop folder: user-dirs.dirs when it names one, else $HOME/Desktop,
+// by the rules that xdg-user-dir follows.
 #include "platform/api.h"
 #include "tests/scratch.h"
 
@@ -59,10 +60,27 @@ TEST(Desktop, ComesFromUserDirsOrElseHomeDesktop) {
       {"home itself", "XDG_DESKTOP_DIR=\"$HOME\"", home},
       {"absolute", "XDG_MUSIC_DIR=\"$HOME/m\"\nXDG_DESKTOP_DIR=\"/srv/desk\"\n", "/srv/desk"},
       {"after a long line", longLine + "\nXDG_DESKTOP_DIR=\"/srv/long\"\n", "/srv/long"},
-      {"first entry wins", "XDG_DESKTOP_DIR=\"/a\"\nXDG_DESKTOP_DIR=\"/b\"\n", "/a"},
+      // The file is a list of shell assignments: the last one wins, also
+      // when its value does not count; blanks may lead; the value is
+      // unescaped as the shell does; a comment may follow.
+      {"last entry wins", "XDG_DESKTOP_DIR=\"/a\"\nXDG_DESKTOP_DIR=\"/b\"\n", "/b"},
+      {"last entry wins, invalid", "XDG_DESKTOP_DIR=\"/a\"\nXDG_DESKTOP_DIR=\"desk\"\n",
+       home + "/Desktop"},
+      {"indented", "  \tXDG_DESKTOP_DIR=\"$HOME/In\"\n", home + "/In"},
+      {"escaped", "XDG_DESKTOP_DIR=\"$HOME/a \\\"b\\\" \\$c \\\\d\\x\"  # mine\n",
+       home + "/a \"b\" $c \\d\\x"},
+      {"no newline at end", "XDG_DESKTOP_DIR=\"/srv/end\"", "/srv/end"},
       {"relative is no entry", "XDG_DESKTOP_DIR=\"desk\"\n", home + "/Desktop"},
       {"unclosed is no entry", "XDG_DESKTOP_DIR=\"/open\n", home + "/Desktop"},
+      {"text after the value is no entry", "XDG_DESKTOP_DIR=\"/a\"b\n", home + "/Desktop"},
+      {"blank before = is no entry", "XDG_DESKTOP_DIR =\"/a\"\n", home + "/Desktop"},
+      {"commented out", "#XDG_DESKTOP_DIR=\"/a\"\n", home + "/Desktop"},
+      {"other name", "XDG_DESKTOP_DIRS=\"/a\"\nMY_XDG_DESKTOP_DIR=\"/b\"\n", home + "/Desktop"},
       {"$HOMEX is no entry", "XDG_DESKTOP_DIR=\"$HOMEX/d\"\n", home + "/Desktop"},
+      // The buffer holds 4095 bytes of a line: the rest of this one begins
+      // where an assignment would.
+      {"inside a long line", std::string(4095, 'x') + "XDG_DESKTOP_DIR=\"/srv/in\"\n",
+       home + "/Desktop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
