@@ -6,12 +6,14 @@ it does not understand or cannot carry out gives one line on stderr, a non-zero
 exit code, and no file.
 """
 
+import json
 import os
 import shutil
 import stat
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 import uuid
 
@@ -63,9 +65,10 @@ def tool_dir():
     return os.path.dirname(harness.program("shortcut"))
 
 
-def run_tool(args, cwd, prefix=()):
-    """Runs the tool directly with these arguments, behind the command prefix
-    if one is given; returns (exit code, stderr lines, stdout)."""
+def run_tool(args, cwd, prefix=(), umask=None):
+    """Runs the tool directly with these arguments (texts or bytes), behind the
+    command prefix if one is given, under the umask if one is given; returns
+    (exit code, stderr lines, stdout)."""
     argv = list(prefix) + [harness.program("shortcut")] + args
     env = dict(os.environ)
     if harness.WINE:
@@ -76,13 +79,15 @@ def run_tool(args, cwd, prefix=()):
     # would wait for the server too.
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         done = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                              stderr=err, timeout=120)
+                              stderr=err, timeout=120,
+                              preexec_fn=None if umask is None else lambda: os.umask(umask))
         out.seek(0)
         err.seek(0)
         stdout, stderr = out.read(), err.read()
     # Wine's own notices also go to stderr; they are not the tool's.
-    lines = [line for line in stderr.decode("latin-1").splitlines()
-             if not line.startswith("wine:")]
+    # Lines end at line feeds only: a report may quote other bytes.
+    lines = [line.rstrip("\r") for line in stderr.decode("latin-1").split("\n")
+             if line and not line.startswith("wine:")]
     return done.returncode, lines, stdout
 
 
@@ -212,6 +217,183 @@ class ThroughPinlink(harness.Case):
             with self.subTest(tail=tail):
                 self.assertEqual(self.pinlink(tail), 0)
                 self.assertEqual([tree(p) for p in places], before)
+
+
+# Debian's own Python, which has the GLib bindings, and our reader on top.
+GLIB_PYTHON = "/usr/bin/python3"
+GLIB_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortcut",
+                           "glib_reader.py")
+
+# One table of awkward texts. Each gives a folder and a program in it, a plain
+# file beside it and the shortcuts' names. A backslash is a separator in every
+# request (pinlink joins with it), so in a path it makes a subfolder and in a
+# name it stands as a blank.
+AWKWARD = [
+    "plain",
+    "two  blanks",
+    " blank at both ends ",
+    "it's",
+    "100%",
+    "%f %U %%",
+    "$HOME",
+    "`id`",
+    "back\\slash",
+    "semi;colon",
+    "a=b",
+    "a=b 100%",
+    "\u00e9",
+    "\u65e5\u672c",
+    "-lead",
+    "#hash ~tilde [group] & | < > * ? ( ) ! {x}",
+]
+
+# A program that writes the path it was started by and the folder it runs in
+# to the file named by $RECORD.
+RECORDER = b"""#!/bin/sh
+printf '%s\\n' "$0" > "$RECORD"
+pwd -P >> "$RECORD"
+"""
+
+
+@unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
+class ReadersTakeEveryEntry(harness.Case):
+    """Every entry the tool writes is checked by readers that no one here
+    wrote: desktop-file-validate, and GLib, which loads the entry and starts
+    its program; or the request is refused."""
+
+    def setUp(self):
+        super().setUp()
+        for tool in [GLIB_PYTHON, shutil.which("desktop-file-validate")]:
+            if tool is None or not os.path.exists(tool):
+                self.skipTest("needs desktop-file-utils and python3-gi (tools/setup.sh)")
+
+    def make(self, path, content, mode):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+        os.chmod(path, mode)
+
+    def request(self, target, name):
+        """Runs the tool for the target and the shortcut name on the desktop,
+        both with backslashes as pinlink joins them; returns the entry's path."""
+        desktop = self.scratch.desktop
+        code, lines, _ = run_tool(["/A:C", "/T:" + target.replace("/", "\\"),
+                                   "/F:" + desktop + "\\" + name + ".lnk"], self.scratch.work)
+        self.assertEqual((code, lines), (0, []), name)
+        return os.path.join(desktop, name + ".desktop")
+
+    def validate(self, entry):
+        done = subprocess.run(["desktop-file-validate", entry], capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertEqual(done.stdout + done.stderr, b"", entry)
+
+    def glib(self, entries):
+        requests = [{"entry": e, "record": e + ".record"} for e in entries]
+        done = subprocess.run([GLIB_PYTHON, GLIB_READER], input=json.dumps(requests).encode(),
+                              capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return json.loads(done.stdout)
+
+    def recorded(self, record):
+        """The two lines the recorder wrote, once it has written them."""
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if os.path.exists(record):
+                lines = harness.read(record).decode().split("\n")
+                if len(lines) >= 3:
+                    return lines[:2]
+            time.sleep(0.02)
+        self.fail("the program of %s never ran" % record)
+
+    def test_readers_load_and_start_every_entry_as_written(self):
+        cases = []
+        for text in AWKWARD:
+            folder = os.path.join(self.scratch.work, "in " + text.replace("\\", "/"))
+            program = os.path.join(folder, "run " + os.path.basename(folder))
+            notes = os.path.join(folder, "notes " + os.path.basename(folder) + ".txt")
+            self.make(program, RECORDER, 0o755)
+            self.make(notes, b"notes\n", 0o644)
+            name = text.replace("\\", " ")
+            cases.append((text, "Application", program, name))
+            cases.append((text, "Link", notes, name + " notes"))
+        entries = [self.request(target, name) for _, _, target, name in cases]
+        for entry in entries:
+            self.validate(entry)
+        # The records go beside the entries, so the entries' folder is
+        # checked before GLib runs anything.
+        self.assertEqual(sorted(os.listdir(self.scratch.desktop)),
+                         sorted(os.path.basename(e) for e in entries))
+        results = self.glib(entries)
+        for (text, kind, target, name), entry, result in zip(cases, entries, results):
+            with self.subTest(text=text, kind=kind):
+                self.assertEqual(result["type"], kind)
+                self.assertEqual(result["name"], name)
+                if kind == "Link":
+                    self.assertEqual(result["path"], target)
+                    continue
+                self.assertTrue(result["loaded"], "GLib does not load " + entry)
+                self.assertTrue(result["launched"])
+                self.assertEqual(self.recorded(entry + ".record"),
+                                 [target, os.path.dirname(target)])
+
+    def test_texts_that_entries_cannot_carry_are_refused(self):
+        program = os.path.join(self.scratch.work, "run")
+        self.make(program, RECORDER, 0o755)
+        odd = os.path.join(self.scratch.work, "line\nend").encode()
+        self.make(odd.decode(), RECORDER, 0o755)
+        latin = os.path.join(self.scratch.work, "caf").encode() + b"\xe9"
+        self.make(latin, RECORDER, 0o755)
+        desktop = self.scratch.desktop.encode()
+        cases = [
+            (program.encode(), b"tab\there", 2, "not UTF-8 without control characters"),
+            (program.encode(), b"bell\x07", 2, "not UTF-8 without control characters"),
+            (program.encode(), b"del\x7f", 2, "not UTF-8 without control characters"),
+            (program.encode(), b"c1 \xc2\x85", 2, "not UTF-8 without control characters"),
+            (program.encode(), b"latin \xe9", 2, "not UTF-8 without control characters"),
+            (program.encode(), b"overlong \xc0\xaf", 2, "not UTF-8 without control characters"),
+            (odd, b"Tool", 2, "not UTF-8 without control characters"),
+            (latin, b"Tool", 2, "not UTF-8 without control characters"),
+            (b"say \"hi\"", b"Tool", 1, "may not hold a quotation mark"),
+        ]
+        before = tree(self.scratch.root)
+        for target, name, code, words in cases:
+            with self.subTest(target=target, name=name):
+                exit_code, lines, _ = run_tool(
+                    [b"/A:C", b"/T:" + target, b"/F:" + desktop + b"/" + name + b".lnk"],
+                    self.scratch.work)
+                self.assertEqual(exit_code, code, lines)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn(words, lines[0])
+                self.assertEqual(tree(self.scratch.root), before)
+
+    def test_every_name_the_file_system_allows(self):
+        # The entry's name may take all 255 bytes; one byte more is the file
+        # system's refusal, reported.
+        program = os.path.join(self.scratch.work, "run")
+        self.make(program, RECORDER, 0o755)
+        longest = "n" * (255 - len(".desktop"))
+        entry = self.request(program, longest)
+        self.validate(entry)
+        self.assertTrue(self.glib([entry])[0]["loaded"])
+        os.remove(entry)
+        code, lines, _ = run_tool(["/A:C", "/T:" + program,
+                                   "/F:" + self.scratch.desktop + "/n" + longest + ".lnk"],
+                                  self.scratch.work)
+        self.assertEqual(code, 2)
+        self.assertIn("File name too long", lines[0])
+        self.assertEqual(os.listdir(self.scratch.desktop), [])
+
+    def test_the_mode_follows_the_umask_with_the_owner_execute_bit(self):
+        program = os.path.join(self.scratch.work, "run")
+        self.make(program, RECORDER, 0o755)
+        entry = os.path.join(self.scratch.desktop, "Tool.desktop")
+        for umask, mode in [(0o022, 0o744), (0o077, 0o700), (0o002, 0o764), (0o777, 0o100)]:
+            with self.subTest(umask=oct(umask)):
+                code, lines, _ = run_tool(["/A:C", "/T:" + program,
+                                           "/F:" + self.scratch.desktop + "/Tool.lnk"],
+                                          self.scratch.work, umask=umask)
+                self.assertEqual((code, lines), (0, []))
+                self.assertEqual(stat.S_IMODE(os.stat(entry).st_mode), mode)
 
 
 class Reports(harness.Case):

@@ -10,12 +10,14 @@ namespace {
 Message error;
 
 // "shortcut: " and the error, on one line also when a value it quotes holds a
-// line end.
+// line end: control characters become blanks, which also keeps them from
+// reaching a terminal.
 int Report(int code, Message* report) {
   report->length = 0;
   Append(report, "shortcut: ");
   for (size_t i = 0; i < error.length; ++i) {
-    const char c = error.text[i] == '\n' || error.text[i] == '\r' ? ' ' : error.text[i];
+    const unsigned char b = static_cast<unsigned char>(error.text[i]);
+    const char c = b < 0x20 || b == 0x7F ? ' ' : error.text[i];
     Append(report, &c, 1);
   }
   return code;
