@@ -9,6 +9,7 @@ exit code, and no file.
 import json
 import os
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -394,6 +395,111 @@ class ReadersTakeEveryEntry(harness.Case):
                                           self.scratch.work, umask=umask)
                 self.assertEqual((code, lines), (0, []))
                 self.assertEqual(stat.S_IMODE(os.stat(entry).st_mode), mode)
+
+
+def strace_works():
+    """Whether strace can trace here (a container may forbid ptrace)."""
+    if shutil.which("strace") is None:
+        return False
+    return subprocess.run(["strace", "-o", "/dev/null", "true"],
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+@unittest.skipIf(harness.WINE, "the Linux save; the Windows one is killed in WineSaves")
+class KilledSaves(harness.Case):
+    """The tool killed at chosen system calls of its save, by strace's fault
+    injection: the desktop holds the old entry or the new one, whole."""
+
+    def setUp(self):
+        super().setUp()
+        if not strace_works():
+            self.skipTest("needs strace and the right to trace")
+        self.old = os.path.join(self.scratch.work, "old " + "o" * 200, "tool")
+        self.new = os.path.join(self.scratch.work, "new", "tool")
+        for path in [self.old, self.new]:
+            os.makedirs(os.path.dirname(path))
+            with open(path, "wb") as f:
+                f.write(b"#!/bin/sh\n")
+            os.chmod(path, 0o755)
+        self.entry = os.path.join(self.scratch.desktop, "Big.desktop")
+        # The new entry's text, from a run into a folder of its own.
+        spare = os.path.join(self.scratch.root, "spare")
+        os.makedirs(spare)
+        self.assertEqual(self.run_tool(self.new, spare), 0)
+        self.new_text = harness.read(os.path.join(spare, "Big.desktop"))
+
+    def run_tool(self, target, folder, strace=()):
+        argv = list(strace) + [harness.program("shortcut"), "/A:C", "/T:" + target,
+                               "/F:" + folder + "/Big.lnk"]
+        return subprocess.run(argv, cwd=self.scratch.work, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+
+    def killed_at(self, syscall, when):
+        return self.run_tool(self.new, self.scratch.desktop, [
+            "strace", "-o", "/dev/null", "-e", "trace=" + syscall,
+            "-e", "inject=%s:signal=KILL:when=%d" % (syscall, when)])
+
+    def start_with(self, old):
+        for name in os.listdir(self.scratch.desktop):
+            os.remove(os.path.join(self.scratch.desktop, name))
+        if old:
+            self.assertEqual(self.run_tool(self.old, self.scratch.desktop), 0)
+            return harness.read(self.entry)
+        return None
+
+    def test_a_kill_at_any_step_leaves_the_old_entry_or_the_new_one_whole(self):
+        # The text's write, the mode, the file's flush, the naming (first under
+        # the final name, then under the temporary one), the folder's flush.
+        moments = [("write", 1), ("fchmod", 1), ("fsync", 1), ("linkat", 1), ("linkat", 2),
+                   ("fsync", 2)]
+        for had_old in [True, False]:
+            for syscall, when in moments:
+                with self.subTest(old=had_old, at="%s #%d" % (syscall, when)):
+                    old_text = self.start_with(had_old)
+                    code = self.killed_at(syscall, when)
+                    # Without an old entry the file is named once, so there is
+                    # no second naming to be killed at.
+                    skipped = not had_old and (syscall, when) == ("linkat", 2)
+                    self.assertEqual(code, 0 if skipped else -signal.SIGKILL)
+                    names = os.listdir(self.scratch.desktop)
+                    if names == []:
+                        self.assertIsNone(old_text, "the old entry is gone")
+                        continue
+                    self.assertEqual(names, ["Big.desktop"])
+                    self.assertIn(harness.read(self.entry), [old_text, self.new_text])
+
+    def test_a_kill_between_naming_and_rename_is_mended_by_the_next_run(self):
+        # The one moment that leaves a file behind: the new entry is complete
+        # under its hidden temporary name. The next run for the entry replaces it.
+        old_text = self.start_with(True)
+        self.assertEqual(self.killed_at("renameat", 1), -signal.SIGKILL)
+        names = sorted(os.listdir(self.scratch.desktop))
+        self.assertEqual(len(names), 2, names)
+        self.assertEqual(names[1], "Big.desktop")
+        self.assertRegex(names[0], r"^\.~sc[0-9a-f]{8}$")
+        self.assertEqual(harness.read(self.entry), old_text)
+        self.assertEqual(harness.read(os.path.join(self.scratch.desktop, names[0])),
+                         self.new_text)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop), 0)
+        self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
+        self.assertEqual(harness.read(self.entry), self.new_text)
+
+    def test_without_unnamed_files_a_temporary_name_is_used(self):
+        # A file system without O_TMPFILE, made by failing that one open.
+        log = os.path.join(self.scratch.root, "trace")
+        self.start_with(True)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
+            "strace", "-o", log, "-e", "trace=openat"]), 0)
+        opens = [line for line in harness.read(log).decode().splitlines()
+                 if line.startswith("openat(")]
+        index = 1 + next(i for i, line in enumerate(opens) if "O_TMPFILE" in line)
+        self.start_with(True)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
+            "strace", "-o", log, "-e", "trace=openat",
+            "-e", "inject=openat:error=EOPNOTSUPP:when=%d" % index]), 0)
+        self.assertIn("O_CREAT|O_EXCL", harness.read(log).decode())
+        self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
+        self.assertEqual(harness.read(self.entry), self.new_text)
 
 
 class Reports(harness.Case):

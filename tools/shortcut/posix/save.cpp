@@ -5,11 +5,13 @@
 // disk it gets a name: the final one when there is no file of that name yet,
 // else a short temporary one that a rename then puts over the old file. The
 // folder is flushed after that, so that the new name survives a crash. On a
-// file system without unnamed files the text goes to a short temporary name
-// from the start. Short names keep every name that the file system allows
-// usable, 255 bytes included. The one moment that leaves something behind is
-// a kill between the naming and the rename, two calls without any writing:
-// the complete file stays under its hidden temporary name.
+// file system without unnamed files the text goes to a fresh short temporary
+// name from the start. Short names keep every name that the file system
+// allows usable, 255 bytes included. The one moment that leaves something
+// behind is a kill between the naming and the rename, two calls without any
+// writing: the complete new file stays under its hidden temporary name, which
+// is the same for every run that writes this entry, so the next one replaces
+// it. (In the fallback a kill while writing leaves the temporary file.)
 #include "tools/shortcut/posix/save.h"
 
 #include <errno.h>
@@ -92,16 +94,26 @@ int OpenNew(int folder, char* temporary, size_t size) {
   return -1;
 }
 
-// Names the complete unnamed file: the final name when it is free, else a
-// temporary one, which `temporary` then holds.
+// The temporary name of the complete file for an entry: the same for every
+// run that writes that entry, so that a run finds what a run killed between
+// naming and renaming left behind.
+unsigned NameHash(const std::string& name) {
+  unsigned hash = 2166136261u;
+  for (const char c : name)
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
+// Names the complete unnamed file: the final name when it is free, else the
+// entry's temporary one, which `temporary` then holds. A file of that name is
+// complete too (it got its name only when it was); it is replaced.
 bool NameComplete(int fd, int folder, const std::string& name, char* temporary, size_t size) {
   if (Name(fd, folder, name.c_str())) return true;
   if (errno != EEXIST) return false;
-  for (unsigned attempt = 0; attempt < 64; ++attempt) {
-    TemporaryName(Serial(attempt), temporary, size);
-    if (Name(fd, folder, temporary)) return true;
-    if (errno != EEXIST) break;
-  }
+  TemporaryName(NameHash(name), temporary, size);
+  if (Name(fd, folder, temporary)) return true;
+  if (errno == EEXIST && unlinkat(folder, temporary, 0) == 0 && Name(fd, folder, temporary))
+    return true;
   temporary[0] = 0;
   return false;
 }
