@@ -27,11 +27,20 @@ void Append(Message* message, const char* text) {
   Append(message, text, Length(text));
 }
 
-void AppendHex(Message* message, unsigned long value) {
+void CopyText(char* to, const char* from) {
+  while ((*to++ = *from++) != 0) {
+  }
+}
+
+void WriteHex(char* to, unsigned long value) {
   static const char kDigits[] = "0123456789ABCDEF";
-  char text[10] = {'0', 'x'};
   for (int i = 0; i < 8; ++i)
-    text[2 + i] = kDigits[(value >> (28 - 4 * i)) & 15];
+    to[i] = kDigits[(value >> (28 - 4 * i)) & 15];
+}
+
+void AppendHex(Message* message, unsigned long value) {
+  char text[10] = {'0', 'x'};
+  WriteHex(text + 2, value);
   Append(message, text, sizeof text);
 }
 

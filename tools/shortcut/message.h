@@ -22,6 +22,12 @@ size_t Length(const char* text);
 void Append(Message* message, const char* text);
 void Append(Message* message, const char* text, size_t count);
 
+// Copies a zero-terminated text, its zero included, to `to`, which has room.
+void CopyText(char* to, const char* from);
+
+// Writes a number as eight upper-case hexadecimal digits, no zero after them.
+void WriteHex(char* to, unsigned long value);
+
 // Adds a number as 0x and eight upper-case hexadecimal digits.
 void AppendHex(Message* message, unsigned long value);
 

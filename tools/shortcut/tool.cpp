@@ -11,7 +11,7 @@ Message error;
 
 // "shortcut: " and the error, on one line also when a value it quotes holds a
 // line end: control characters become blanks, which also keeps them from
-// reaching a terminal.
+// reaching a terminal, and blanks at the end go.
 int Report(int code, Message* report) {
   report->length = 0;
   Append(report, "shortcut: ");
@@ -20,6 +20,8 @@ int Report(int code, Message* report) {
     const char c = b < 0x20 || b == 0x7F ? ' ' : error.text[i];
     Append(report, &c, 1);
   }
+  while (report->length > 0 && report->text[report->length - 1] == ' ')
+    report->text[--report->length] = 0;
   return code;
 }
 

@@ -14,6 +14,8 @@ namespace {
 // linked: the static one of the toolchain would bring all of its hundreds.
 const CLSID kShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
+const char kTooLong[] = ": path too long";
+
 // The full path of a request's value in `full` (MAX_PATH bytes): relative ones
 // taken from the current directory, "/" read as "\", "." and ".." resolved.
 bool FullPath(const char* value, char* full, Message* error) {
@@ -22,7 +24,7 @@ bool FullPath(const char* value, char* full, Message* error) {
     Fail(error, "cannot resolve ", value, ": ");
     return AppendLastError(error);
   }
-  if (length >= MAX_PATH) return Fail(error, "cannot resolve ", value, ": path too long");
+  if (length >= MAX_PATH) return Fail(error, "cannot resolve ", value, kTooLong);
   return true;
 }
 
@@ -32,55 +34,31 @@ bool FullPath(const char* value, char* full, Message* error) {
 bool EndInLnk(char* path, Message* error) {
   static const char kEnding[] = ".lnk";
   const size_t length = Length(path);
-  const size_t ending = sizeof kEnding - 1;
-  if (length > ending && lstrcmpiA(path + length - ending, kEnding) == 0) return true;
-  if (length + ending >= MAX_PATH) return Fail(error, "cannot save ", path, ".lnk: path too long");
-  lstrcpyA(path + length, kEnding);
+  // Setting bit 5 makes the three letters lower case and changes nothing in
+  // the dot.
+  const char* end = path + length - 4;
+  if (length > 4 && end[0] == '.' && (end[1] | 0x20) == 'l' && (end[2] | 0x20) == 'n' &&
+      (end[3] | 0x20) == 'k')
+    return true;
+  if (length + 4 >= MAX_PATH) return Fail(error, "cannot save ", path, kEnding, kTooLong);
+  CopyText(path + length, kEnding);
   return true;
 }
 
-// The link's bytes, as the shell's link object writes them to a file.
-bool Serialise(IShellLinkA* link, const char* target, IStream** stream, Message* error) {
-  HRESULT result = link->SetPath(target);
-  if (FAILED(result)) return FailWith(error, result, "cannot point a shortcut at ", target);
+// The link's bytes, as the shell's link object writes them to a file, in a
+// stream on memory.
+HRESULT Serialise(IShellLinkA* link, const char* target, IStream** stream) {
   char folder[MAX_PATH];
-  lstrcpyA(folder, target);
+  CopyText(folder, target);
   CutToFolder(folder);
-  result = link->SetWorkingDirectory(folder);
-  if (FAILED(result)) return FailWith(error, result, "cannot set the working folder of ", target);
   IPersistStream* persist = nullptr;
-  result = link->QueryInterface(__uuidof(IPersistStream), reinterpret_cast<void**>(&persist));
-  if (FAILED(result)) return FailWith(error, result, "cannot save shortcuts", "");
-  result = CreateStreamOnHGlobal(nullptr, TRUE, stream);
-  if (SUCCEEDED(result)) {
-    result = persist->Save(*stream, TRUE);
-    if (FAILED(result)) (*stream)->Release();
-  }
-  persist->Release();
-  if (FAILED(result)) return FailWith(error, result, "cannot save shortcuts", "");
-  return true;
-}
-
-bool Store(IShellLinkA* link, const char* target, const char* file, Message* error) {
-  IStream* stream = nullptr;
-  if (!Serialise(link, target, &stream, error)) return false;
-  // The stream's position is the end of what was written; its memory block
-  // may be larger.
-  LARGE_INTEGER zero = {};
-  ULARGE_INTEGER end = {};
-  HGLOBAL memory = nullptr;
-  HRESULT result = stream->Seek(zero, STREAM_SEEK_CUR, &end);
-  if (SUCCEEDED(result)) result = GetHGlobalFromStream(stream, &memory);
-  bool saved = false;
-  if (FAILED(result)) {
-    FailWith(error, result, "cannot save shortcuts", "");
-  } else {
-    const void* bytes = GlobalLock(memory);
-    saved = PutInPlace(file, bytes, static_cast<DWORD>(end.QuadPart), error);
-    GlobalUnlock(memory);
-  }
-  stream->Release();
-  return saved;
+  HRESULT result = link->SetPath(target);
+  if (SUCCEEDED(result)) result = link->SetWorkingDirectory(folder);
+  if (SUCCEEDED(result))
+    result = link->QueryInterface(__uuidof(IPersistStream), reinterpret_cast<void**>(&persist));
+  if (SUCCEEDED(result)) result = CreateStreamOnHGlobal(nullptr, TRUE, stream);
+  if (SUCCEEDED(result)) result = persist->Save(*stream, TRUE);
+  return result;
 }
 
 } // namespace
@@ -92,21 +70,27 @@ bool WriteLink(const Request& request, Message* error) {
       !EndInLnk(file, error))
     return false;
 
-  const HRESULT init = CoInitialize(nullptr);
-  if (FAILED(init)) return FailWith(error, init, "cannot start the shell's objects", "");
+  // The objects are not released one by one: the process ends right after,
+  // and that ends them all.
   IShellLinkA* link = nullptr;
-  const HRESULT made = CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                        __uuidof(IShellLinkA), reinterpret_cast<void**>(&link));
-  bool saved = false;
-  if (FAILED(made)) {
-    FailWith(error, made, "cannot make a shortcut object", "");
-  } else {
-    saved = Store(link, target, file, error);
-    link->Release();
-  }
-  CoUninitialize();
-  if (saved) SHChangeNotify(SHCNE_CREATE, SHCNF_PATHA, file, nullptr);
-  return saved;
+  HRESULT result = CoInitialize(nullptr);
+  if (SUCCEEDED(result))
+    result = CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkA),
+                              reinterpret_cast<void**>(&link));
+  if (FAILED(result)) return FailWith(error, result, "cannot make a shortcut object", "");
+  IStream* stream = nullptr;
+  result = Serialise(link, target, &stream);
+  // The stream's position is the end of what was written; its memory block
+  // may be larger.
+  LARGE_INTEGER zero = {};
+  ULARGE_INTEGER end = {};
+  HGLOBAL memory = nullptr;
+  if (SUCCEEDED(result)) result = stream->Seek(zero, STREAM_SEEK_CUR, &end);
+  if (SUCCEEDED(result)) result = GetHGlobalFromStream(stream, &memory);
+  if (FAILED(result)) return FailWith(error, result, "cannot make a shortcut to ", target);
+  if (!PutInPlace(file, GlobalLock(memory), static_cast<DWORD>(end.QuadPart), error)) return false;
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHA, file, nullptr);
+  return true;
 }
 
 } // namespace shortcut

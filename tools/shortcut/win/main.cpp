@@ -10,28 +10,33 @@ namespace {
 
 shortcut::Message report;
 
+// Room for the arguments: a command line has at most 32767 UTF-16 units, and
+// each becomes at most three bytes.
+const int kMostArguments = 64;
+char* arguments[kMostArguments];
+char argumentText[3 * 32768];
+
 // The arguments in the ANSI code page (UTF-8 by the manifest): the system
 // splits the command line by the Windows rules, in UTF-16, and each argument
-// is converted back. Null when memory runs out.
+// is converted back. The system's block of split arguments is left to the end
+// of the process. Null when the line cannot be split or holds more arguments
+// than a request can have.
 char** Arguments(int* count) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), count);
-  if (wide == nullptr) return nullptr;
-  HANDLE heap = GetProcessHeap();
-  char** args = static_cast<char**>(HeapAlloc(heap, 0, sizeof(char*) * (*count + 1)));
-  for (int i = 0; args != nullptr && i < *count; ++i) {
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    args[i] = bytes > 0 ? static_cast<char*>(HeapAlloc(heap, 0, bytes)) : nullptr;
-    if (args[i] == nullptr) return nullptr;
-    WideCharToMultiByte(CP_ACP, 0, wide[i], -1, args[i], bytes, nullptr, nullptr);
+  if (wide == nullptr || *count > kMostArguments) return nullptr;
+  int used = 0;
+  for (int i = 0; i < *count; ++i) {
+    arguments[i] = argumentText + used;
+    used += WideCharToMultiByte(CP_ACP, 0, wide[i], -1, arguments[i],
+                                static_cast<int>(sizeof argumentText) - used, nullptr, nullptr);
   }
-  LocalFree(wide);
-  return args;
+  return arguments;
 }
 
+// A null or invalid handle fails the write like any other.
 bool WriteAll(HANDLE out, const char* text, DWORD length) {
   DWORD written = 0;
-  return out != nullptr && out != INVALID_HANDLE_VALUE &&
-         WriteFile(out, text, length, &written, nullptr) && written == length;
+  return WriteFile(out, text, length, &written, nullptr) && written == length;
 }
 
 // The line goes to the standard error handle the tool was given (a
@@ -47,7 +52,6 @@ void Say(shortcut::Message* text) {
       CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
   WriteAll(console, text->text, length);
-  if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
 }
 
 } // namespace
@@ -57,7 +61,7 @@ extern "C" void ProcessEntry(void) {
   char** args = Arguments(&count);
   int code;
   if (args == nullptr) {
-    shortcut::Fail(&report, "shortcut: out of memory");
+    shortcut::Fail(&report, "shortcut: cannot read the command line");
     code = shortcut::kNotDone;
   } else {
     code = shortcut::Run(count - 1, args + 1, &report);

@@ -22,18 +22,14 @@ void CutToFolder(char* path) {
 }
 
 bool AppendResult(Message* error, HRESULT result) {
-  char text[256];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                static_cast<DWORD>(result), 0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
-                        text[length - 1] == ' ' || text[length - 1] == '.'))
-    --length;
-  if (length > 0) {
-    Append(error, text, length);
-    Append(error, " (");
-  }
   AppendHex(error, static_cast<unsigned long>(result));
-  if (length > 0) Append(error, ")");
+  Append(error, " ");
+  // The system's words go straight into the line. They end in a line break,
+  // which the report turns into blanks at the end of the line and drops.
+  error->length +=
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(result), 0, error->text + error->length,
+                     static_cast<DWORD>(Message::kCapacity - error->length), nullptr);
   return false;
 }
 
@@ -51,15 +47,13 @@ namespace {
 // A short name, so that it fits wherever the shortcut's own name does not
 // come close to the limit: ~sc, eight hexadecimal digits, .tmp.
 bool TemporaryName(const char* path, DWORD serial, char* name, Message* error) {
-  static const char kDigits[] = "0123456789ABCDEF";
   char leaf[] = "\\~sc00000000.tmp";
-  for (int i = 0; i < 8; ++i)
-    leaf[4 + i] = kDigits[(serial >> (28 - 4 * i)) & 15];
-  lstrcpyA(name, path);
+  WriteHex(leaf + 4, serial);
+  CopyText(name, path);
   CutToFolder(name);
-  if (Length(name) + sizeof leaf > MAX_PATH)
-    return Fail(error, "cannot save ", path, ": path too long");
-  lstrcatA(name, leaf);
+  const size_t length = Length(name);
+  if (length + sizeof leaf > MAX_PATH) return Fail(error, "cannot save ", path, ": path too long");
+  CopyText(name + length, leaf);
   return true;
 }
 
@@ -85,7 +79,7 @@ bool PutInPlace(const char* path, const void* bytes, DWORD count, Message* error
   HANDLE file = INVALID_HANDLE_VALUE;
   const DWORD serial = GetCurrentProcessId() << 12;
   for (DWORD attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 64; ++attempt) {
-    if (!TemporaryName(path, serial + attempt * 0x9E3779B1u, temporary, error)) return false;
+    if (!TemporaryName(path, serial + attempt, temporary, error)) return false;
     file = CreateFileA(temporary, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;

@@ -17,8 +17,8 @@ bool PutInPlace(const char* path, const void* bytes, DWORD count, Message* error
 // backslash, keeping the backslash of a drive's root (C:\tool.exe is in C:\).
 void CutToFolder(char* path);
 
-// Adds the system's words for the code and the code itself ("The system cannot
-// find the path specified (0x80070003)"); returns false.
+// Adds the code and the system's words for it ("0x80070003 The system cannot
+// find the path specified."); returns false.
 bool AppendResult(Message* error, HRESULT result);
 bool AppendLastError(Message* error);
 
