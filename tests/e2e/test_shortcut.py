@@ -8,6 +8,7 @@ exit code, and no file.
 
 import json
 import os
+import re
 import shutil
 import signal
 import stat
@@ -395,6 +396,81 @@ class ReadersTakeEveryEntry(harness.Case):
                                           self.scratch.work, umask=umask)
                 self.assertEqual((code, lines), (0, []))
                 self.assertEqual(stat.S_IMODE(os.stat(entry).st_mode), mode)
+
+
+LINK_READER = "tests/shortcut/link_reader.exe"
+
+
+def lnkinfo_paths(link):
+    """The local path and the working folder that lnkinfo reads from a link.
+    lnkinfo takes the local path's bytes for Windows-1252; the tool writes them
+    in its ANSI code page, UTF-8, so they are turned back into bytes first."""
+    done = subprocess.run(["lnkinfo", link], capture_output=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    found = {}
+    for line in done.stdout.decode("utf-8", errors="replace").splitlines():
+        key, _, value = line.partition(": ")
+        found.setdefault(key.strip(" \t:"), value)
+    local = found.get("Local path", "")
+    try:
+        local = local.encode("cp1252").decode("utf-8")
+    except UnicodeError:
+        pass
+    return local, found.get("Working directory")
+
+
+@unittest.skipUnless(harness.WINE, "Shell Links are made by the Windows side")
+class ReadersTakeEveryLink(harness.Case):
+    """The .lnk the tool writes for a table of targets, read back by lnkinfo
+    and loaded by the shell's own link object."""
+
+    def test_lnkinfo_and_the_shell_read_every_link_as_written(self):
+        if shutil.which("lnkinfo") is None:
+            self.skipTest("needs lnkinfo (liblnk-utils, tools/setup.sh)")
+        links = os.path.join(self.scratch.root, "links")
+        os.makedirs(links)
+        cases = []
+        # Windows names hold none of * ? < > | and lose blanks at their end.
+        for text in [re.sub(r'[*?<>|]', "_", t) for t in AWKWARD] + ["missing"]:
+            folder = os.path.join(self.scratch.work, "in " + text.replace("\\", "/"))
+            target = os.path.join(folder, "run " + os.path.basename(folder) + ".exe")
+            os.makedirs(folder, exist_ok=True)
+            if text != "missing":
+                open(target, "wb").close()
+            cases.append((text, target, text.replace("\\", " ").rstrip(" ")))
+        for text, target, name in cases:
+            with self.subTest(text=text):
+                code, lines, _ = run_tool(
+                    ["/A:C", "/T:" + harness.system_path(target),
+                     "/F:" + harness.system_path(os.path.join(links, name))], self.scratch.work)
+                self.assertEqual((code, lines), (0, []))
+                link = os.path.join(links, name + ".lnk")
+                self.assertTrue(os.path.exists(link), "no " + link)
+                windows_target = harness.system_path(target)
+                windows_folder = harness.system_path(os.path.dirname(target))
+                local, working = lnkinfo_paths(link)
+                self.assertEqual(local, windows_target)
+                self.assertEqual(working, windows_folder)
+                out = link + ".read"
+                env = dict(os.environ)
+                env.update(harness.wine_env())
+                done = subprocess.run(
+                    ["wine", os.path.join(harness.BUILD, LINK_READER),
+                     harness.system_path(link), harness.system_path(out)],
+                    env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, timeout=120)
+                self.assertEqual(done.returncode, 0)
+                path, item_path, folder = harness.read(out).decode().splitlines()
+                # The item list names the target in UTF-16. The path of the
+                # link information is in the ANSI code page of the process
+                # that wrote it (UTF-8, by the manifest); the reader, without
+                # the manifest, takes it for Windows-1252.
+                self.assertEqual(item_path.lower(), windows_target.lower())
+                self.assertEqual(folder, windows_folder)
+                if windows_target.isascii():
+                    self.assertEqual(path, windows_target)
+        self.assertEqual(sorted(n for n in os.listdir(links) if n.endswith(".lnk")),
+                         sorted(name + ".lnk" for _, _, name in cases))
 
 
 def strace_works():
