@@ -578,6 +578,107 @@ class KilledSaves(harness.Case):
         self.assertEqual(harness.read(self.entry), self.new_text)
 
 
+@unittest.skipUnless(harness.WINE, "the Windows save; the Linux one is killed in KilledSaves")
+class WineSaves(harness.Case):
+    """shortcut.exe killed at chosen system calls of its save under Wine. The
+    tool's process alone is traced (no -f): its writes are the requests to the
+    Wine server and the one write of the link's bytes to its temporary file,
+    which the trace names; the server opens and moves the files."""
+
+    def setUp(self):
+        super().setUp()
+        if not strace_works():
+            self.skipTest("needs strace and the right to trace")
+        self.links = os.path.join(self.scratch.root, "links")
+        os.makedirs(self.links)
+        self.old = self.scratch.path("old " + "o" * 100 + ".exe")
+        self.new = self.scratch.path("new.exe")
+        for path in [self.old, self.new]:
+            open(path, "wb").close()
+        self.link = os.path.join(self.links, "Big.lnk")
+        self.log = os.path.join(self.scratch.root, "trace")
+
+    def target_of(self, path):
+        """"old" or "new": which target a whole link file points at. The
+        bytes of two links to one target differ in the folders' times that the
+        item list records, so the file is read, not compared."""
+        found, _ = read_shell_link(path)
+        for name, target in [("old", self.old), ("new", self.new)]:
+            if found.lower() == harness.system_path(target).lower():
+                return name
+        self.fail("%s points at %s" % (path, found))
+
+    def run_tool(self, target, folder, strace=()):
+        env = dict(os.environ)
+        env.update(harness.wine_env())
+        argv = list(strace) + ["wine", harness.program("shortcut"), "/A:C",
+                               "/T:" + harness.system_path(target),
+                               "/F:" + harness.system_path(os.path.join(folder, "Big"))]
+        return subprocess.run(argv, cwd=self.scratch.work, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=120).returncode
+
+    def traced(self, syscalls, kill=None, path=None):
+        """Runs the tool over the old link under strace, tracing `syscalls`,
+        or only those on `path`; killed at the first `kill` call if given.
+        Returns the exit code and the traced calls, each as (call, fd path)."""
+        if not os.path.exists(self.link) or self.target_of(self.link) != "old":
+            self.assertEqual(self.run_tool(self.old, self.links), 0)
+        strace = ["strace", "-y", "-o", self.log, "-e", "trace=" + syscalls]
+        if path is not None:
+            strace += ["-P", path]
+        if kill is not None:
+            strace += ["-e", "inject=%s:signal=KILL:when=1" % kill]
+        code = self.run_tool(self.new, self.links, strace)
+        calls = re.findall(r"^(\w+)\(\d+<([^>]*)>", harness.read(self.log).decode(errors="replace"),
+                           re.M)
+        return code, calls
+
+    def check_folder(self, moment):
+        """The folder holds the old link or the new one, whole, and nothing
+        else; or, killed between taking back the temporary file's deletion
+        mark and the move, also that file, complete. Returns the other names."""
+        names = sorted(os.listdir(self.links))
+        self.assertIn("Big.lnk", names, moment)
+        self.target_of(self.link)
+        others = [n for n in names if n != "Big.lnk"]
+        if others:
+            self.assertEqual(len(others), 1, names)
+            self.assertRegex(others[0], r"^~sc[0-9A-F]{8}\.tmp$")
+            self.assertEqual(self.target_of(os.path.join(self.links, others[0])), "new")
+        return others
+
+    def test_a_kill_at_any_step_leaves_the_old_link_or_the_new_one_whole(self):
+        # A first run shows the temporary file, by the write of the link's
+        # bytes; every run for this shortcut uses the same name.
+        code, calls = self.traced("write,fsync,close")
+        self.assertEqual(code, 0)
+        ours = [path for call, path in calls
+                if call == "write" and re.search(r"/~sc[0-9A-F]{8}\.tmp$", path)]
+        self.assertEqual(len(ours), 1, "one write of the link's bytes")
+        self.assertEqual([call for call, path in calls if path == ours[0]],
+                         ["write", "fsync", "close"])
+        # Killed as it writes the bytes, and as it flushes them: the file,
+        # still marked for deletion, went with the process.
+        for moment in ["write", "fsync"]:
+            with self.subTest(moment=moment):
+                code, calls = self.traced("write,fsync,close", moment, ours[0])
+                self.assertEqual(code, -signal.SIGKILL)
+                self.assertEqual(calls[-1], (moment, ours[0]))
+                self.assertEqual(self.check_folder(moment), [])
+                self.assertEqual(self.target_of(self.link), "old")
+        # Killed as it closes the file, the mark taken back: the one moment
+        # that may leave the complete new link under the temporary name.
+        code, _ = self.traced("write,fsync,close", "close", ours[0])
+        self.assertEqual(code, -signal.SIGKILL)
+        self.check_folder("close")
+        self.assertEqual(self.target_of(self.link), "old")
+        # The next run replaces what that left, and leaves the new link alone.
+        self.assertEqual(self.run_tool(self.new, self.links), 0)
+        self.assertEqual(os.listdir(self.links), ["Big.lnk"])
+        self.assertEqual(self.target_of(self.link), "new")
+
+
 class Reports(harness.Case):
     """The tool run by itself, as a person or a script would run it."""
 

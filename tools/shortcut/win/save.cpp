@@ -1,12 +1,14 @@
 // Windows side of the tool: a file replaced in one step, and error texts.
 //
 // The new bytes go to a temporary file in the same folder, which is marked for
-// deletion as soon as it exists: if the tool is killed while it writes, the
+// deletion as soon as it is open: if the tool is killed while it writes, the
 // system removes the file when it closes the tool's handles. Once the bytes
 // are on the disk the mark is taken back and the file is moved over the old
 // one with MoveFileExA, which replaces it in one step and returns only when
 // the move is on the disk. The folder then holds the old file or the new one,
-// whole, and nothing else.
+// whole, and nothing else; only a kill between taking the mark back and the
+// move (a close and the move, no writing) leaves the complete new file under
+// the temporary name, which the next run for the shortcut replaces.
 #include "tools/shortcut/win/save.h"
 
 namespace shortcut {
@@ -44,11 +46,18 @@ bool FailWith(Message* error, HRESULT result, const char* what, const char* deta
 
 namespace {
 
-// A short name, so that it fits wherever the shortcut's own name does not
-// come close to the limit: ~sc, eight hexadecimal digits, .tmp.
-bool TemporaryName(const char* path, DWORD serial, char* name, Message* error) {
+// The temporary file of a shortcut: in its folder, under a short name, so that
+// it fits wherever the shortcut's own name does not come close to the limit:
+// ~sc, eight hexadecimal digits of the shortcut's path (ASCII case ignored, as
+// the file system does) and .tmp. Every run for one shortcut uses the same
+// name, so that a run replaces what a run killed in the moment between the
+// naming and the move left behind.
+bool TemporaryName(const char* path, char* name, Message* error) {
+  unsigned long hash = 2166136261u;
+  for (const char* p = path; *p != 0; ++p)
+    hash = (hash ^ static_cast<unsigned char>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p)) * 16777619u;
   char leaf[] = "\\~sc00000000.tmp";
-  WriteHex(leaf + 4, serial);
+  WriteHex(leaf + 4, hash);
   CopyText(name, path);
   CutToFolder(name);
   const size_t length = Length(name);
@@ -76,36 +85,27 @@ bool WriteWhole(HANDLE file, const void* bytes, DWORD count) {
 
 bool PutInPlace(const char* path, const void* bytes, DWORD count, Message* error) {
   char temporary[MAX_PATH];
-  HANDLE file = INVALID_HANDLE_VALUE;
-  const DWORD serial = GetCurrentProcessId() << 12;
-  for (DWORD attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 64; ++attempt) {
-    if (!TemporaryName(path, serial + attempt, temporary, error)) return false;
-    file = CreateFileA(temporary, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
-  }
+  if (!TemporaryName(path, temporary, error)) return false;
+  // No sharing: a second run for the same shortcut at the same time fails
+  // here rather than write into this one's file.
+  HANDLE file = CreateFileA(temporary, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     Fail(error, "cannot save ", path, ": ");
     return AppendLastError(error);
   }
 
   const bool marked = MarkForDeletion(file, true);
-  const bool written = WriteWhole(file, bytes, count) && (!marked || MarkForDeletion(file, false));
-  if (!written) {
-    Fail(error, "cannot write ", path, ": ");
-    AppendLastError(error);
-    CloseHandle(file);
-    if (!marked) DeleteFileA(temporary);
-    return false;
-  }
+  bool saved = WriteWhole(file, bytes, count) && (!marked || MarkForDeletion(file, false));
+  // Closing keeps the last error of a failed step. A file still marked goes
+  // with the close; the deletion below is for one that was never marked.
   CloseHandle(file);
-  if (!MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    Fail(error, "cannot save ", path, ": ");
-    AppendLastError(error);
-    DeleteFileA(temporary);
-    return false;
-  }
-  return true;
+  saved = saved && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (saved) return true;
+  Fail(error, "cannot save ", path, ": ");
+  AppendLastError(error);
+  DeleteFileA(temporary);
+  return false;
 }
 
 } // namespace shortcut
