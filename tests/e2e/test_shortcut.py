@@ -679,6 +679,27 @@ class WineSaves(harness.Case):
         self.assertEqual(self.target_of(self.link), "new")
 
 
+class CommandLine(harness.Case):
+    def test_the_tool_reads_its_command_line_by_the_windows_rules(self):
+        # pinlink doubles a backslash that stands before a closing quotation
+        # mark, so that it stays a backslash; the tool gets the folder itself.
+        folder = self.scratch.path("docs dir")
+        os.makedirs(folder)
+        links = os.path.join(self.scratch.root, "links")
+        os.makedirs(links)
+        line = b'shortcut /A:C /T:"%s\\\\" /F:"%s\\Docs.lnk"' % (
+            harness.system_path(folder).encode(), harness.system_path(links).encode())
+        self.assertEqual(harness.run("shortcut", line=line, cwd=self.scratch.work,
+                                     scratch=self.scratch), 0)
+        if harness.WINE:
+            found, working = read_shell_link(os.path.join(links, "Docs.lnk"))
+            self.assertEqual(found.lower(), harness.system_path(folder).lower() + "\\")
+            self.assertEqual(working.lower(), harness.system_path(folder).lower())
+        else:
+            entry = harness.read(os.path.join(links, "Docs.desktop")).decode()
+            self.assertIn("URL=file://%s/\n" % folder.replace(" ", "%20"), entry)
+
+
 class Reports(harness.Case):
     """The tool run by itself, as a person or a script would run it."""
 
