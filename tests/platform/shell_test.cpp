@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -87,6 +88,41 @@ TEST(Desktop, ComesFromUserDirsOrElseHomeDesktop) {
     std::filesystem::remove(home + "/.config/user-dirs.dirs");
     if (!c.dirs.empty()) dir.Write("home/.config/user-dirs.dirs", c.dirs);
     EXPECT_EQ(Desktop(), c.desktop);
+  }
+}
+
+// The same answer as xdg-user-dir, the freedesktop reader of the file, where
+// it has one: it sources the file in a shell and prints the variable.
+TEST(Desktop, AgreesWithXdgUserDir) {
+  if (std::system("test -x /usr/bin/xdg-user-dir") != 0)
+    GTEST_SKIP() << "needs xdg-user-dir (xdg-user-dirs)";
+  ScratchDir dir;
+  const std::string home = dir.File("home");
+  std::filesystem::create_directories(home + "/.config");
+  ScopedVariable homeVariable("HOME", home.c_str());
+  ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+  const char* const files[] = {
+      "",
+      "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
+      "XDG_DESKTOP_DIR=\"$HOME\"\n",
+      "XDG_DESKTOP_DIR=\"/srv/desk\"\n",
+      "XDG_DESKTOP_DIR=\"/a\"\nXDG_DESKTOP_DIR=\"$HOME/b\"\n",
+      "  \tXDG_DESKTOP_DIR=\"$HOME/In\"  # mine\n",
+      "#XDG_DESKTOP_DIR=\"/a\"\nXDG_MUSIC_DIR=\"/m\"\n",
+  };
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    std::filesystem::remove(home + "/.config/user-dirs.dirs");
+    if (file[0] != 0) dir.Write("home/.config/user-dirs.dirs", file);
+    std::string answer;
+    FILE* out = popen("/usr/bin/xdg-user-dir DESKTOP", "r");
+    ASSERT_NE(out, nullptr);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, out) != nullptr)
+      answer += buffer;
+    pclose(out);
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    EXPECT_EQ(Desktop(), answer);
   }
 }
 
