@@ -507,7 +507,10 @@ class KilledSaves(harness.Case):
     def run_tool(self, target, folder, strace=()):
         argv = list(strace) + [harness.program("shortcut"), "/A:C", "/T:" + target,
                                "/F:" + folder + "/Big.lnk"]
-        return subprocess.run(argv, cwd=self.scratch.work, stdin=subprocess.DEVNULL,
+        # In a sanitizer build: LeakSanitizer refuses to run under a tracer.
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        return subprocess.run(argv, cwd=self.scratch.work, env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
 
     def killed_at(self, syscall, when):
