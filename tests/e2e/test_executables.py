@@ -238,7 +238,9 @@ class ToolExecutable(unittest.TestCase):
         fields = resources[(16, 1)].decode("utf-16-le", errors="replace")
         self.assertIn("OriginalFilename", fields)
         self.assertIn("shortcut.exe", fields)
-        self.assertNotIn("pinlink", fields)
+        # Its own names, under the project's product name.
+        self.assertNotIn("pinlink.exe", fields)
+        self.assertIn("pinlink and kovra", fields)
         for word in ("setup", "install", "update", "patch", "upgrade"):
             self.assertNotIn(word, fields.lower())
 
