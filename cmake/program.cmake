@@ -62,9 +62,11 @@ endif()
 
 # add_program(name [DESCRIPTION text] [BARE] source...). On Windows the
 # executable carries an asInvoker manifest and a version record with the
-# description. A BARE program links neither the frame nor the platform layer:
-# the benchmark's floor programs, which call the system directly, are built so,
-# with every other flag and resource of the shipped programs.
+# description. A BARE program links neither the frame nor the platform layer
+# and exports nothing: the benchmark's floor programs, which call the system
+# directly, are built so, with every other flag and resource of the shipped
+# programs; so is the shortcut tool, which defines the raw entry ProcessEntry
+# itself and links the platform layer on its own.
 function(add_program name)
   cmake_parse_arguments(P "BARE" "DESCRIPTION" "" ${ARGN})
   if(WIN32)

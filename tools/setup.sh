@@ -15,7 +15,7 @@ win32=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
 # Real clients of what the programs and the tool write: installer builders,
 # a Shell Link reader, the desktop-entry validator and GLib's own parser.
 clients=(nsis wixl msitools liblnk-utils desktop-file-utils python3-gi gir1.2-glib-2.0
-         libglib2.0-bin)
+         libglib2.0-bin xdg-user-dirs)
 # clang and its sanitizer and libFuzzer runtimes (the unversioned package).
 hardening=(clang libclang-rt-dev)
 counters=(valgrind strace hyperfine)

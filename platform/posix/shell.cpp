@@ -70,8 +70,41 @@ bool NextLine(LineReader& reader, char* line, size_t capacity) {
   return n > 0;
 }
 
-// Reads XDG_DESKTOP_DIR="..." from user-dirs.dirs; the value is either an
-// absolute path or "$HOME/" followed by a relative one, as that file defines.
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The value of a line that assigns XDG_DESKTOP_DIR, as the shell that reads
+// the file would take it: blanks may lead, the name is directly followed by
+// "=" and a double-quoted value, in which a backslash makes the next ", \, $
+// or ` literal; blanks and a comment may follow. False for any other line.
+// The value is written over the line itself, which is never shorter.
+bool AssignedValue(char* line, char** value) {
+  const char key[] = "XDG_DESKTOP_DIR=\"";
+  char* p = line;
+  while (IsBlank(*p))
+    ++p;
+  if (strncmp(p, key, sizeof key - 1) != 0) return false;
+  p += sizeof key - 1;
+  char* out = p;
+  *value = p;
+  for (;; ++p) {
+    if (*p == 0 || *p == '\n') return false;
+    if (*p == '"') break;
+    if (*p == '\\' && (p[1] == '"' || p[1] == '\\' || p[1] == '$' || p[1] == '`')) ++p;
+    *out++ = *p;
+  }
+  *out = 0;
+  for (++p; IsBlank(*p); ++p) {
+  }
+  return *p == 0 || *p == '\n' || *p == '#';
+}
+
+// The desktop that user-dirs.dirs names, following the freedesktop rules as
+// xdg-user-dir reads them: the file is a list of shell assignments, so the
+// last assignment of XDG_DESKTOP_DIR wins. Its value counts when it is
+// "$HOME", "$HOME/" and a path below it, or an absolute path; with any other
+// value, or none, the caller falls back to $HOME/Desktop.
 bool DesktopFromUserDirs(const char* home, char* out, size_t capacity) {
   char name[kPathCapacity];
   const char* config = getenv("XDG_CONFIG_HOME");
@@ -85,21 +118,25 @@ bool DesktopFromUserDirs(const char* home, char* out, size_t capacity) {
   reader.start = reader.end = 0;
   reader.done = false;
   char line[4096];
-  bool found = false;
-  while (!found && NextLine(reader, line, sizeof line)) {
-    const char key[] = "XDG_DESKTOP_DIR=\"";
-    if (strncmp(line, key, sizeof key - 1) != 0) continue;
-    char* value = line + sizeof key - 1;
-    char* end = strrchr(value, '"');
-    if (end == nullptr) continue;
-    *end = 0;
-    if (strncmp(value, "$HOME", 5) == 0 && (value[5] == '/' || value[5] == 0))
-      found = Join(home, value + 5, out, capacity);
-    else if (value[0] == '/')
-      found = Join(value, "", out, capacity);
+  char last[4096];
+  bool assigned = false;
+  // A line longer than the buffer comes in pieces; only the first piece of a
+  // line can be an assignment.
+  bool at_start = true;
+  while (NextLine(reader, line, sizeof line)) {
+    const bool whole_line_start = at_start;
+    at_start = strchr(line, '\n') != nullptr;
+    char* value = nullptr;
+    if (!whole_line_start || !AssignedValue(line, &value)) continue;
+    memcpy(last, value, strlen(value) + 1);
+    assigned = true;
   }
   close(reader.fd);
-  return found;
+  if (!assigned) return false;
+  if (strncmp(last, "$HOME", 5) == 0 && (last[5] == '/' || last[5] == 0))
+    return Join(home, last + 5, out, capacity);
+  if (last[0] == '/') return Join(last, "", out, capacity);
+  return false;
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <windows.h>
+// After windows.h, which it builds on: the shell's command-line splitter.
+#include <shellapi.h>
 
 // Marks the programs' main routine as the executable's export.
 #define PLATFORM_EXPORT __attribute__((dllexport))

@@ -204,5 +204,46 @@ class Executables(unittest.TestCase):
                 self.assertEqual(strings["ProductName"], "pinlink and kovra")
 
 
+# The companion tool: built like the programs, but with an entry of its own
+# and no export; the shell's link object lives in OLE32.
+TOOL_IMPORTS = {"KERNEL32.dll", "SHELL32.dll", "ole32.dll"}
+
+
+@unittest.skipUnless(harness.WINE, "the Windows executables exist in the win32 build only")
+class ToolExecutable(unittest.TestCase):
+    def setUp(self):
+        self.pe = PeFile(harness.program("shortcut"))
+
+    def test_the_tool_is_a_tiny_gui_executable_without_a_runtime(self):
+        pe = self.pe
+        self.assertEqual(pe.machine, 0x14C, "32-bit x86")
+        self.assertEqual(pe.magic, 0x10B, "PE32")
+        # Graphical, so that pinlink, which has no window, starts it without a
+        # console window.
+        self.assertEqual(pe.subsystem, 2, "graphical subsystem")
+        self.assertTrue(pe.dll_characteristics & 0x40, "ASLR (dynamic base)")
+        self.assertTrue(pe.dll_characteristics & 0x100, "DEP (NX compatible)")
+        self.assertEqual(pe.exports(), [])
+        # No C or C++ runtime, and no USER32.
+        self.assertEqual(set(pe.imports()), TOOL_IMPORTS)
+        text = [s for s in pe.sections if s[0] == ".text"][0]
+        self.assertTrue(text[1] <= pe.entry < text[1] + text[2], "raw entry in the code")
+        self.assertLessEqual(len(pe.data), 8192)
+
+    def test_the_tool_carries_the_programs_manifest_and_a_version_record_of_its_own(self):
+        resources = self.pe.resources()
+        program = PeFile(harness.program("pinlink")).resources()
+        self.assertEqual(resources[(24, 1)], program[(24, 1)], "the same manifest")
+        self.assertIn("UTF-8</activeCodePage>", resources[(24, 1)].decode())
+        fields = resources[(16, 1)].decode("utf-16-le", errors="replace")
+        self.assertIn("OriginalFilename", fields)
+        self.assertIn("shortcut.exe", fields)
+        # Its own names, under the project's product name.
+        self.assertNotIn("pinlink.exe", fields)
+        self.assertIn("pinlink and kovra", fields)
+        for word in ("setup", "install", "update", "patch", "upgrade"):
+            self.assertNotIn(word, fields.lower())
+
+
 if __name__ == "__main__":
     unittest.main()

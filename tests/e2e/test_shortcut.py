@@ -7,103 +7,12 @@ exit code, and no file.
 """
 
 import os
-import shutil
 import stat
-import struct
-import subprocess
-import tempfile
 import unittest
 import uuid
 
 import harness
-
-# The Shell Link header: its size and the class of the shell's link object.
-LINK_HEADER_SIZE = 0x4C
-LINK_CLSID = bytes.fromhex("0114020000000000c000000000000046")
-HAS_ID_LIST, HAS_LINK_INFO, IS_UNICODE = 0x1, 0x2, 0x80
-# The optional strings, in the order they follow the LinkInfo.
-NAME_STRING, RELATIVE_PATH, WORKING_DIR, ARGUMENTS, ICON_LOCATION = 0x4, 0x8, 0x10, 0x20, 0x40
-VOLUME_ID_AND_LOCAL_BASE_PATH = 0x1
-
-
-def c_string(data, start):
-    return data[start:data.index(b"\0", start)]
-
-
-def read_shell_link(path):
-    """The target path (from the LinkInfo: local base path and common path
-    suffix) and the working folder (from the string data) of a Shell Link file,
-    as texts."""
-    data = harness.read(path)
-    header_size, clsid, flags = struct.unpack_from("<I16sI", data, 0)
-    assert header_size == LINK_HEADER_SIZE, "header size %#x" % header_size
-    assert clsid == LINK_CLSID, "class %s" % clsid.hex()
-    at = LINK_HEADER_SIZE
-    if flags & HAS_ID_LIST:
-        (size,) = struct.unpack_from("<H", data, at)
-        at += 2 + size
-    target = None
-    if flags & HAS_LINK_INFO:
-        size, _, info_flags, _, base, _, suffix = struct.unpack_from("<7I", data, at)
-        if info_flags & VOLUME_ID_AND_LOCAL_BASE_PATH:
-            target = (c_string(data, at + base) + c_string(data, at + suffix)).decode("latin-1")
-        at += size
-    strings = {}
-    width, encoding = (2, "utf-16-le") if flags & IS_UNICODE else (1, "latin-1")
-    for bit in (NAME_STRING, RELATIVE_PATH, WORKING_DIR, ARGUMENTS, ICON_LOCATION):
-        if flags & bit:
-            (count,) = struct.unpack_from("<H", data, at)
-            # Wine counts the terminating zero in, which the format leaves out.
-            strings[bit] = data[at + 2:at + 2 + count * width].decode(encoding).rstrip("\0")
-            at += 2 + count * width
-    return target, strings.get(WORKING_DIR)
-
-
-def tool_dir():
-    return os.path.dirname(harness.program("shortcut"))
-
-
-def run_tool(args, cwd, prefix=()):
-    """Runs the tool directly with these arguments, behind the command prefix
-    if one is given; returns (exit code, stderr lines, stdout)."""
-    argv = list(prefix) + [harness.program("shortcut")] + args
-    env = dict(os.environ)
-    if harness.WINE:
-        argv = ["wine"] + argv
-        env.update(harness.wine_env())
-    # Files, not pipes: a Wine server that the run starts inherits the output
-    # and keeps it open for as long as it lingers, so reading a pipe to its end
-    # would wait for the server too.
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        done = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                              stderr=err, timeout=120)
-        out.seek(0)
-        err.seek(0)
-        stdout, stderr = out.read(), err.read()
-    # Wine's own notices also go to stderr; they are not the tool's.
-    lines = [line for line in stderr.decode("latin-1").splitlines()
-             if not line.startswith("wine:")]
-    return done.returncode, lines, stdout
-
-
-def tree(root):
-    """Every path below root."""
-    return sorted(os.path.join(d, n) for d, dirs, files in os.walk(root) for n in dirs + files)
-
-
-def as_nobody():
-    """A prefix that runs a command without root's right to write anywhere,
-    or None when there is no such user to run as."""
-    if os.geteuid() != 0:
-        return []
-    if shutil.which("setpriv") is None:
-        return None
-    try:
-        import pwd
-        pwd.getpwnam("nobody")
-    except KeyError:
-        return None
-    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+from shortcut_tool import as_nobody, entry_mode, read_shell_link, run_tool, tool_dir, tree
 
 
 class ThroughPinlink(harness.Case):
@@ -130,7 +39,7 @@ class ThroughPinlink(harness.Case):
             (b"app\\tool;Tool.lnk", "Tool.desktop",
              "Type=Application\nName=Tool\nExec=\"%s/app/tool\"\nPath=%s/app\n" % (work, work)),
             (b"app dir\\$tool 100%;My Tool.LNK", "My Tool.desktop",
-             "Type=Application\nName=My Tool\nExec=\"%s/app dir/\\\\$tool 100%%%%\"\n"
+             "Type=Application\nName=My Tool\nExec=env \"%s/app dir/\\\\$tool 100%%%%\"\n"
              "Path=%s/app dir\n" % (work, work)),
             (b"read me.txt;Read me", "Read me.desktop",
              "Type=Link\nName=Read me\nURL=file://%s/read%%20me.txt\n" % work),
@@ -143,7 +52,7 @@ class ThroughPinlink(harness.Case):
                 self.assertEqual(self.pinlink(tail), 0)
                 entry = os.path.join(desktop, name)
                 self.assertEqual(harness.read(entry).decode(), "[Desktop Entry]\n" + body)
-                self.assertEqual(stat.S_IMODE(os.stat(entry).st_mode), 0o755)
+                self.assertEqual(stat.S_IMODE(os.stat(entry).st_mode), entry_mode())
                 os.remove(entry)
                 self.assertEqual(os.listdir(desktop), [], "only the entry, no temporary file")
 
@@ -203,6 +112,27 @@ class ThroughPinlink(harness.Case):
             with self.subTest(tail=tail):
                 self.assertEqual(self.pinlink(tail), 0)
                 self.assertEqual([tree(p) for p in places], before)
+
+
+class CommandLine(harness.Case):
+    def test_the_tool_reads_its_command_line_by_the_windows_rules(self):
+        # pinlink doubles a backslash that stands before a closing quotation
+        # mark, so that it stays a backslash; the tool gets the folder itself.
+        folder = self.scratch.path("docs dir")
+        os.makedirs(folder)
+        links = os.path.join(self.scratch.root, "links")
+        os.makedirs(links)
+        line = b'shortcut /A:C /T:"%s\\\\" /F:"%s\\Docs.lnk"' % (
+            harness.system_path(folder).encode(), harness.system_path(links).encode())
+        self.assertEqual(harness.run("shortcut", line=line, cwd=self.scratch.work,
+                                     scratch=self.scratch), 0)
+        if harness.WINE:
+            found, working = read_shell_link(os.path.join(links, "Docs.lnk"))
+            self.assertEqual(found.lower(), harness.system_path(folder).lower() + "\\")
+            self.assertEqual(working.lower(), harness.system_path(folder).lower())
+        else:
+            entry = harness.read(os.path.join(links, "Docs.desktop")).decode()
+            self.assertIn("URL=file://%s/\n" % folder.replace(" ", "%20"), entry)
 
 
 class Reports(harness.Case):
@@ -266,7 +196,6 @@ class Reports(harness.Case):
         os.chmod(desktop, 0o555)
         self.check_refused(["/a:c", "/t:" + self.scratch.work, "/f:" + desktop + "\\Tool.lnk"],
                            2, "Permission denied", prefix=prefix)
-
 
 if __name__ == "__main__":
     unittest.main()

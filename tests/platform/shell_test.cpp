@@ -1,9 +1,11 @@
-// The desktop folder: user-dirs.dirs when it names one, else $HOME/Desktop.
+// The desktop folder: user-dirs.dirs when it names one, else $HOME/Desktop,
+// by the rules that xdg-user-dir follows.
 #include "platform/api.h"
 #include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -59,16 +61,68 @@ TEST(Desktop, ComesFromUserDirsOrElseHomeDesktop) {
       {"home itself", "XDG_DESKTOP_DIR=\"$HOME\"", home},
       {"absolute", "XDG_MUSIC_DIR=\"$HOME/m\"\nXDG_DESKTOP_DIR=\"/srv/desk\"\n", "/srv/desk"},
       {"after a long line", longLine + "\nXDG_DESKTOP_DIR=\"/srv/long\"\n", "/srv/long"},
-      {"first entry wins", "XDG_DESKTOP_DIR=\"/a\"\nXDG_DESKTOP_DIR=\"/b\"\n", "/a"},
+      // The file is a list of shell assignments: the last one wins, also
+      // when its value does not count; blanks may lead; the value is
+      // unescaped as the shell does; a comment may follow.
+      {"last entry wins", "XDG_DESKTOP_DIR=\"/a\"\nXDG_DESKTOP_DIR=\"/b\"\n", "/b"},
+      {"last entry wins, invalid", "XDG_DESKTOP_DIR=\"/a\"\nXDG_DESKTOP_DIR=\"desk\"\n",
+       home + "/Desktop"},
+      {"indented", "  \tXDG_DESKTOP_DIR=\"$HOME/In\"\n", home + "/In"},
+      {"escaped", "XDG_DESKTOP_DIR=\"$HOME/a \\\"b\\\" \\$c \\\\d\\x\"  # mine\n",
+       home + "/a \"b\" $c \\d\\x"},
+      {"no newline at end", "XDG_DESKTOP_DIR=\"/srv/end\"", "/srv/end"},
       {"relative is no entry", "XDG_DESKTOP_DIR=\"desk\"\n", home + "/Desktop"},
       {"unclosed is no entry", "XDG_DESKTOP_DIR=\"/open\n", home + "/Desktop"},
+      {"text after the value is no entry", "XDG_DESKTOP_DIR=\"/a\"b\n", home + "/Desktop"},
+      {"blank before = is no entry", "XDG_DESKTOP_DIR =\"/a\"\n", home + "/Desktop"},
+      {"commented out", "#XDG_DESKTOP_DIR=\"/a\"\n", home + "/Desktop"},
+      {"other name", "XDG_DESKTOP_DIRS=\"/a\"\nMY_XDG_DESKTOP_DIR=\"/b\"\n", home + "/Desktop"},
       {"$HOMEX is no entry", "XDG_DESKTOP_DIR=\"$HOMEX/d\"\n", home + "/Desktop"},
+      // The buffer holds 4095 bytes of a line: the rest of this one begins
+      // where an assignment would.
+      {"inside a long line", std::string(4095, 'x') + "XDG_DESKTOP_DIR=\"/srv/in\"\n",
+       home + "/Desktop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(home + "/.config/user-dirs.dirs");
     if (!c.dirs.empty()) dir.Write("home/.config/user-dirs.dirs", c.dirs);
     EXPECT_EQ(Desktop(), c.desktop);
+  }
+}
+
+// The same answer as xdg-user-dir, the freedesktop reader of the file, where
+// it has one: it sources the file in a shell and prints the variable.
+TEST(Desktop, AgreesWithXdgUserDir) {
+  if (std::system("test -x /usr/bin/xdg-user-dir") != 0)
+    GTEST_SKIP() << "needs xdg-user-dir (xdg-user-dirs)";
+  ScratchDir dir;
+  const std::string home = dir.File("home");
+  std::filesystem::create_directories(home + "/.config");
+  ScopedVariable homeVariable("HOME", home.c_str());
+  ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+  const char* const files[] = {
+      "",
+      "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
+      "XDG_DESKTOP_DIR=\"$HOME\"\n",
+      "XDG_DESKTOP_DIR=\"/srv/desk\"\n",
+      "XDG_DESKTOP_DIR=\"/a\"\nXDG_DESKTOP_DIR=\"$HOME/b\"\n",
+      "  \tXDG_DESKTOP_DIR=\"$HOME/In\"  # mine\n",
+      "#XDG_DESKTOP_DIR=\"/a\"\nXDG_MUSIC_DIR=\"/m\"\n",
+  };
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    std::filesystem::remove(home + "/.config/user-dirs.dirs");
+    if (file[0] != 0) dir.Write("home/.config/user-dirs.dirs", file);
+    std::string answer;
+    FILE* out = popen("/usr/bin/xdg-user-dir DESKTOP", "r");
+    ASSERT_NE(out, nullptr);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, out) != nullptr)
+      answer += buffer;
+    pclose(out);
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    EXPECT_EQ(Desktop(), answer);
   }
 }
 

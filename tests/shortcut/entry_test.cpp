@@ -14,6 +14,7 @@ using shortcut::EntryFileName;
 using shortcut::EntryText;
 using shortcut::ExecValue;
 using shortcut::FileUrl;
+using shortcut::IsPlainText;
 using shortcut::StringValue;
 
 struct Pair {
@@ -30,7 +31,11 @@ TEST(Entry, ExecQuotesThePathInBothLayers) {
       {"/opt/My Tools/tool", "\"/opt/My Tools/tool\""},
       {"/opt/say \"hi\"", "\"/opt/say \\\\\"hi\\\\\"\""},
       {"/opt/$HOME/`id`", "\"/opt/\\\\$HOME/\\\\`id\\\\`\""},
-      {"/opt/100%/%f", "\"/opt/100%%/%%f\""},
+      // A program path with % is started through env, and through sh when it
+      // also holds "=", which env would take for a variable.
+      {"/opt/100%/%f", "env \"/opt/100%%/%%f\""},
+      {"/opt/a=b/100%", "sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"/opt/a=b/100%%\""},
+      {"/opt/a=b", "\"/opt/a=b\""},
       {"/opt/a\\b", "\"/opt/a\\\\\\\\b\""},
       {"/opt/it's;a|b&c>d<e~f*g?h#i(j)", "\"/opt/it's;a|b&c>d<e~f*g?h#i(j)\""},
       {"/opt/line\nbreak\ttab", "\"/opt/line\\nbreak\\ttab\""},
@@ -38,6 +43,29 @@ TEST(Entry, ExecQuotesThePathInBothLayers) {
   };
   for (const Pair& c : cases)
     EXPECT_EQ(ExecValue(c.in), c.out) << c.in;
+}
+
+TEST(Entry, OnlyUtf8WithoutControlCharactersIsPlainText) {
+  const char* const plain[] = {
+      "",
+      "/opt/My Tool",
+      "\xc3\xa9",
+      "\xe6\x97\xa5\xe6\x9c\xac",
+      "\xf0\x9f\x98\x80",
+      "\xc2\xa0",
+      "\xef\xbf\xbd",
+      "\xf4\x8f\xbf\xbf",
+      "~!@#$%^&*()_+{}|:<>?`-=[];',./\\\"",
+  };
+  const char* const other[] = {
+      "tab\t",      "line\nend", "\x01",         "del\x7f",      "c1 \xc2\x85",
+      "latin \xe9", "\xc0\xaf",  "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+      "\xc3",       "\xe6\x97",  "\xa9",         "\xff",         "\xf8\x88\x80\x80\x80",
+  };
+  for (const char* text : plain)
+    EXPECT_TRUE(IsPlainText(text)) << text;
+  for (const char* text : other)
+    EXPECT_FALSE(IsPlainText(text)) << text;
 }
 
 TEST(Entry, StringValuesEscapeBackslashLineEndsAndOuterBlanks) {

@@ -4,6 +4,7 @@
 #include "tools/shortcut/link.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 class Link : public ::testing::Test {
 protected:
   void SetUp() override {
+    old_mask_ = umask(022);
     fs::create_directory(root_ / "Desktop");
     fs::create_directory(root_ / "app");
   }
@@ -46,9 +48,20 @@ protected:
   }
 
   bool Write(const std::string& target, const std::string& file, std::string* error) const {
-    return shortcut::WriteLink({Joined(target), Joined(file)}, error);
+    const std::string joined_target = Joined(target);
+    const std::string joined_file = Joined(file);
+    shortcut::Message message = {};
+    const bool ok = shortcut::WriteLink({joined_target.c_str(), joined_file.c_str()}, &message);
+    error->assign(message.text, message.length);
+    return ok;
   }
 
+  // The mode of an entry under the umask 022 that SetUp sets.
+  static fs::perms EntryMode() { return static_cast<fs::perms>(0744); }
+
+  void TearDown() override { umask(old_mask_); }
+
+  mode_t old_mask_ = 0;
   // A test may take the write permission from the desktop folder; the scratch
   // directory gives it back before removing it.
   ScratchDir scratch_;
@@ -67,13 +80,13 @@ TEST_F(Link, AProgramBecomesAnApplicationEntry) {
                                               "\"\n"
                                               "Path=" +
                                               (root_ / "app").string() + "\n");
-  EXPECT_EQ(fs::status(root_ / "Desktop/Tool.desktop").permissions(), static_cast<fs::perms>(0755));
+  EXPECT_EQ(fs::status(root_ / "Desktop/Tool.desktop").permissions(), EntryMode());
 }
 
 TEST_F(Link, AnythingElseBecomesALinkEntry) {
-  // Any one execute bit makes a program; a folder, a plain file and a target
-  // that does not exist are opened through their file URL.
-  MakeFile("app/others", fs::perms::owner_read | fs::perms::others_exec);
+  // A file this user may run makes a program; a folder, a plain file and a
+  // target that does not exist are opened through their file URL.
+  MakeFile("app/others", fs::perms::owner_read | fs::perms::owner_exec);
   MakeFile("app/plain", fs::perms::owner_read | fs::perms::owner_write);
   const struct {
     const char* target;
@@ -112,7 +125,7 @@ TEST_F(Link, AnExistingEntryIsReplacedWholeAndNoTemporaryStays) {
   const std::string text = Read("Desktop/Tool.desktop");
   EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\n", 0), 0u) << text;
   EXPECT_EQ(text.find("xxxx"), std::string::npos) << text;
-  EXPECT_EQ(fs::status(root_ / "Desktop/Tool.desktop").permissions(), static_cast<fs::perms>(0755));
+  EXPECT_EQ(fs::status(root_ / "Desktop/Tool.desktop").permissions(), EntryMode());
   EXPECT_EQ(Desktop(), std::vector<std::string>{"Tool.desktop"});
 }
 

@@ -62,11 +62,11 @@ const Case kRefused[] = {
 TEST(Request, AcceptsCompleteRequests) {
   for (const Case& c : kAccepted) {
     SCOPED_TRACE(&c - kAccepted);
-    shortcut::Request request;
-    std::string error;
+    shortcut::Request request = {};
+    shortcut::Message error = {};
     const bool ok =
         shortcut::ParseRequest(static_cast<int>(c.args.size()), c.args.data(), &request, &error);
-    EXPECT_TRUE(ok) << error;
+    ASSERT_TRUE(ok) << error.text;
     EXPECT_EQ(request.target, c.target);
     EXPECT_EQ(request.file, c.file_or_error);
   }
@@ -75,13 +75,14 @@ TEST(Request, AcceptsCompleteRequests) {
 TEST(Request, RefusesOthersWithOneLine) {
   for (const Case& c : kRefused) {
     SCOPED_TRACE(&c - kRefused);
-    shortcut::Request request;
-    std::string error;
+    shortcut::Request request = {};
+    shortcut::Message error = {};
     const bool ok =
         shortcut::ParseRequest(static_cast<int>(c.args.size()), c.args.data(), &request, &error);
     EXPECT_FALSE(ok);
-    EXPECT_NE(error.find(c.file_or_error), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    const std::string line(error.text, error.length);
+    EXPECT_NE(line.find(c.file_or_error), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   }
 }
 

@@ -5,15 +5,14 @@
 #ifndef TOOLS_SHORTCUT_LINK_H
 #define TOOLS_SHORTCUT_LINK_H
 
-#include <string>
-
+#include "tools/shortcut/message.h"
 #include "tools/shortcut/request.h"
 
 namespace shortcut {
 
-// Returns true when the shortcut stands; otherwise false with one line
-// (without its line end) saying what failed in `error`.
-bool WriteLink(const Request& request, std::string* error);
+// Returns true when the shortcut stands; otherwise false with one line saying
+// what failed in `error`.
+bool WriteLink(const Request& request, Message* error);
 
 } // namespace shortcut
 

@@ -1,4 +1,7 @@
+// The desktop entry's text and names, and which texts it can carry.
 #include "tools/shortcut/posix/entry.h"
+
+#include <stdint.h>
 
 namespace shortcut {
 namespace {
@@ -77,9 +80,13 @@ std::string StringValue(const std::string& text) {
   return value;
 }
 
-std::string ExecValue(const std::string& program) {
+namespace {
+
+// One argument of Exec=: in double quotes, with ", `, $ and \ escaped by a
+// backslash inside them and % written as %% (field codes).
+std::string ExecArgument(const std::string& text) {
   std::string quoted = "\"";
-  for (const char c : program) {
+  for (const char c : text) {
     switch (c) {
     case '"':
     case '`':
@@ -93,7 +100,56 @@ std::string ExecValue(const std::string& program) {
     }
   }
   quoted += '"';
-  return StringValue(quoted);
+  return quoted;
+}
+
+} // namespace
+
+std::string ExecValue(const std::string& program) {
+  if (program.find('%') == std::string::npos) return StringValue(ExecArgument(program));
+  // Readers look the program up as it is written, before %% becomes %, and
+  // find no such file; so the program is started through one that they do
+  // find. env runs its first argument, unless that holds "=", which it would
+  // take for a variable to set; sh takes its program from $0 whatever it holds.
+  if (program.find('=') == std::string::npos) return StringValue("env " + ExecArgument(program));
+  return StringValue("sh -c " + ExecArgument("exec \"$0\"") + " " + ExecArgument(program));
+}
+
+bool IsPlainText(const std::string& text) {
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 || b == 0x7F) return false;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    // The length of the sequence that this lead byte starts, and the least
+    // code point it may stand for (shorter forms are not UTF-8).
+    size_t length;
+    uint32_t point;
+    uint32_t least;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2, point = b & 0x1F, least = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3, point = b & 0x0F, least = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4, point = b & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + length > n) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      point = (point << 6) | (c & 0x3F);
+    }
+    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    // C1 control characters.
+    if (point >= 0x80 && point <= 0x9F) return false;
+    i += length;
+  }
+  return true;
 }
 
 std::string FileUrl(const std::string& absolute_path) {

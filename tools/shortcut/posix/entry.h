@@ -30,11 +30,19 @@ std::string DisplayName(const std::string& name);
 // otherwise trim.
 std::string StringValue(const std::string& text);
 
-// The Exec= value that runs `program` with no arguments: the path in double
-// quotes, with ", `, $ and \ escaped by a backslash inside them and % written
-// as %% (field codes), and then the string escaping of StringValue on top, so
-// that a literal backslash in the file stands as four and a $ as \\$.
+// The Exec= value that runs `program` with no arguments: the path as one
+// argument in double quotes, with ", `, $ and \ escaped by a backslash inside
+// them and % written as %% (field codes), and then the string escaping of
+// StringValue on top, so that a literal backslash in the file stands as four
+// and a $ as \\$. Readers look the program up before they turn %% into %, so a
+// path that holds % is started through `env "path"`, and one that also holds
+// "=" (which env would take for a variable) through `sh -c "exec \"\$0\"" "path"`.
 std::string ExecValue(const std::string& program);
+
+// Whether a text can stand in an entry as it is: valid UTF-8 (no overlong
+// forms, surrogates or code points past U+10FFFF) without control characters
+// (C0, DEL, C1). Readers reject entries with anything else.
+bool IsPlainText(const std::string& text);
 
 // file:// and the absolute path, every byte but the unreserved ones
 // (A-Z a-z 0-9 - . _ ~) and "/" percent-encoded.

@@ -1,112 +1,96 @@
 // The shortcut as a Shell Link file, made by the shell's own implementation:
-// an IShellLinkA holds the target and its working folder, and its IPersistFile
-// writes the file (replacing one that is there).
-#include <string>
-
-#include "platform/api.h"
+// an IShellLinkA holds the target and its working folder, and its
+// IPersistStream writes the link into memory. tools/shortcut/win/save.cpp then
+// puts those bytes in place of the old shortcut in one step.
 #include "tools/shortcut/link.h"
+#include "platform/api.h"
+#include "tools/shortcut/win/save.h"
 
 namespace shortcut {
 namespace {
 
-// "0x80070003" and, when the system has one, its own words for the code.
-std::string Describe(HRESULT result) {
-  char code[16];
-  wsprintfA(code, "0x%08lX", static_cast<unsigned long>(result));
-  char text[256];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                static_cast<DWORD>(result), 0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
-                        text[length - 1] == ' ' || text[length - 1] == '.'))
-    --length;
-  if (length == 0) return code;
-  return std::string(text, length) + " (" + code + ")";
-}
+// The class of the shell's link object. The interfaces' identifiers come from
+// the system headers through __uuidof, so that no library of identifiers is
+// linked: the static one of the toolchain would bring all of its hundreds.
+const CLSID kShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
-std::string DescribeLastError() {
-  return Describe(HRESULT_FROM_WIN32(GetLastError()));
-}
+const char kTooLong[] = ": path too long";
 
-// The full path of a request's value: relative ones taken from the current
-// directory, "/" read as "\", "." and ".." resolved.
-bool FullPath(const std::string& value, std::string* full, std::string* error) {
-  char buffer[MAX_PATH];
-  const DWORD length = GetFullPathNameA(value.c_str(), sizeof buffer, buffer, nullptr);
-  if (length == 0 || length >= sizeof buffer)
-    return Fail(error, "cannot resolve " + value + ": " +
-                           (length == 0 ? DescribeLastError() : std::string("path too long")));
-  full->assign(buffer, length);
+// The full path of a request's value in `full` (MAX_PATH bytes): relative ones
+// taken from the current directory, "/" read as "\", "." and ".." resolved.
+bool FullPath(const char* value, char* full, Message* error) {
+  const DWORD length = GetFullPathNameA(value, MAX_PATH, full, nullptr);
+  if (length == 0) {
+    Fail(error, "cannot resolve ", value, ": ");
+    return AppendLastError(error);
+  }
+  if (length >= MAX_PATH) return Fail(error, "cannot resolve ", value, kTooLong);
   return true;
-}
-
-// The folder of a full path: everything before its last backslash, keeping
-// the backslash of a drive's root (C:\tool.exe is in C:\).
-std::string Folder(const std::string& path) {
-  const size_t slash = path.rfind('\\');
-  if (slash == std::string::npos) return std::string();
-  if (slash == 2 && path[1] == ':') return path.substr(0, 3);
-  return path.substr(0, slash);
 }
 
 // The shell only takes a file ending in ".lnk" for a shortcut: a name without
-// that ending (in any case) gets it appended.
-std::string LinkFileName(const std::string& path) {
-  const std::string ending = ".lnk";
-  if (path.size() > ending.size() &&
-      lstrcmpiA(path.c_str() + path.size() - ending.size(), ending.c_str()) == 0)
-    return path;
-  return path + ending;
+// that ending (in any case) gets it appended. `path` has room for MAX_PATH
+// bytes.
+bool EndInLnk(char* path, Message* error) {
+  static const char kEnding[] = ".lnk";
+  const size_t length = Length(path);
+  // Setting bit 5 makes the three letters lower case and changes nothing in
+  // the dot.
+  const char* end = path + length - 4;
+  if (length > 4 && end[0] == '.' && (end[1] | 0x20) == 'l' && (end[2] | 0x20) == 'n' &&
+      (end[3] | 0x20) == 'k')
+    return true;
+  if (length + 4 >= MAX_PATH) return Fail(error, "cannot save ", path, kEnding, kTooLong);
+  CopyText(path + length, kEnding);
+  return true;
 }
 
-bool Save(IShellLinkA* link, const Request& request, const std::string& target,
-          const std::string& file, std::string* error) {
-  HRESULT result = link->SetPath(target.c_str());
-  if (FAILED(result))
-    return Fail(error, "cannot point a shortcut at " + target + ": " + Describe(result));
-  result = link->SetWorkingDirectory(Folder(target).c_str());
-  if (FAILED(result))
-    return Fail(error, "cannot set the working folder of " + target + ": " + Describe(result));
-
-  // IPersistFile takes the file name in UTF-16; the request's bytes are in the
-  // ANSI code page, as IShellLinkA takes them.
-  const int wide_length = MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, nullptr, 0);
-  if (wide_length == 0)
-    return Fail(error, "cannot convert " + request.file + ": " + DescribeLastError());
-  std::wstring wide(static_cast<size_t>(wide_length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, &wide[0], wide_length);
-
-  IPersistFile* persist = nullptr;
-  result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
-  if (FAILED(result)) return Fail(error, "cannot save shortcuts: " + Describe(result));
-  result = persist->Save(wide.c_str(), TRUE);
-  persist->Release();
-  if (FAILED(result)) return Fail(error, "cannot save " + file + ": " + Describe(result));
-  return true;
+// The link's bytes, as the shell's link object writes them to a file, in a
+// stream on memory.
+HRESULT Serialise(IShellLinkA* link, const char* target, IStream** stream) {
+  char folder[MAX_PATH];
+  CopyText(folder, target);
+  CutToFolder(folder);
+  IPersistStream* persist = nullptr;
+  HRESULT result = link->SetPath(target);
+  if (SUCCEEDED(result)) result = link->SetWorkingDirectory(folder);
+  if (SUCCEEDED(result))
+    result = link->QueryInterface(__uuidof(IPersistStream), reinterpret_cast<void**>(&persist));
+  if (SUCCEEDED(result)) result = CreateStreamOnHGlobal(nullptr, TRUE, stream);
+  if (SUCCEEDED(result)) result = persist->Save(*stream, TRUE);
+  return result;
 }
 
 } // namespace
 
-bool WriteLink(const Request& request, std::string* error) {
-  std::string target;
-  std::string file;
-  if (!FullPath(request.target, &target, error) || !FullPath(request.file, &file, error))
+bool WriteLink(const Request& request, Message* error) {
+  char target[MAX_PATH];
+  char file[MAX_PATH];
+  if (!FullPath(request.target, target, error) || !FullPath(request.file, file, error) ||
+      !EndInLnk(file, error))
     return false;
-  file = LinkFileName(file);
 
-  const HRESULT init = CoInitialize(nullptr);
-  if (FAILED(init)) return Fail(error, "cannot start the shell's objects: " + Describe(init));
+  // The objects are not released one by one: the process ends right after,
+  // and that ends them all.
   IShellLinkA* link = nullptr;
-  const HRESULT made = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                        IID_IShellLinkA, reinterpret_cast<void**>(&link));
-  bool saved = false;
-  if (FAILED(made)) {
-    Fail(error, "cannot make a shortcut object: " + Describe(made));
-  } else {
-    saved = Save(link, request, target, file, error);
-    link->Release();
-  }
-  CoUninitialize();
-  return saved;
+  HRESULT result = CoInitialize(nullptr);
+  if (SUCCEEDED(result))
+    result = CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkA),
+                              reinterpret_cast<void**>(&link));
+  if (FAILED(result)) return FailWith(error, result, "cannot make a shortcut object", "");
+  IStream* stream = nullptr;
+  result = Serialise(link, target, &stream);
+  // The stream's position is the end of what was written; its memory block
+  // may be larger.
+  LARGE_INTEGER zero = {};
+  ULARGE_INTEGER end = {};
+  HGLOBAL memory = nullptr;
+  if (SUCCEEDED(result)) result = stream->Seek(zero, STREAM_SEEK_CUR, &end);
+  if (SUCCEEDED(result)) result = GetHGlobalFromStream(stream, &memory);
+  if (FAILED(result)) return FailWith(error, result, "cannot make a shortcut to ", target);
+  if (!PutInPlace(file, GlobalLock(memory), static_cast<DWORD>(end.QuadPart), error)) return false;
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHA, file, nullptr);
+  return true;
 }
 
 } // namespace shortcut

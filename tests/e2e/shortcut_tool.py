@@ -1,0 +1,143 @@
+"""What the end-to-end tests of our "shortcut" tool share: running it, reading
+a Shell Link file, the table of awkward texts, and the checks of what the
+machine offers (strace)."""
+
+import os
+import shutil
+import stat
+import struct
+import subprocess
+import tempfile
+
+import harness
+
+# The Shell Link header: its size and the class of the shell's link object.
+LINK_HEADER_SIZE = 0x4C
+LINK_CLSID = bytes.fromhex("0114020000000000c000000000000046")
+HAS_ID_LIST, HAS_LINK_INFO, IS_UNICODE = 0x1, 0x2, 0x80
+# The optional strings, in the order they follow the LinkInfo.
+NAME_STRING, RELATIVE_PATH, WORKING_DIR, ARGUMENTS, ICON_LOCATION = 0x4, 0x8, 0x10, 0x20, 0x40
+VOLUME_ID_AND_LOCAL_BASE_PATH = 0x1
+
+
+def c_string(data, start):
+    return data[start:data.index(b"\0", start)]
+
+
+def read_shell_link(path):
+    """The target path (from the LinkInfo: local base path and common path
+    suffix) and the working folder (from the string data) of a Shell Link file,
+    as texts."""
+    data = harness.read(path)
+    header_size, clsid, flags = struct.unpack_from("<I16sI", data, 0)
+    assert header_size == LINK_HEADER_SIZE, "header size %#x" % header_size
+    assert clsid == LINK_CLSID, "class %s" % clsid.hex()
+    at = LINK_HEADER_SIZE
+    if flags & HAS_ID_LIST:
+        (size,) = struct.unpack_from("<H", data, at)
+        at += 2 + size
+    target = None
+    if flags & HAS_LINK_INFO:
+        size, _, info_flags, _, base, _, suffix = struct.unpack_from("<7I", data, at)
+        if info_flags & VOLUME_ID_AND_LOCAL_BASE_PATH:
+            target = (c_string(data, at + base) + c_string(data, at + suffix)).decode("latin-1")
+        at += size
+    strings = {}
+    width, encoding = (2, "utf-16-le") if flags & IS_UNICODE else (1, "latin-1")
+    for bit in (NAME_STRING, RELATIVE_PATH, WORKING_DIR, ARGUMENTS, ICON_LOCATION):
+        if flags & bit:
+            (count,) = struct.unpack_from("<H", data, at)
+            # Wine counts the terminating zero in, which the format leaves out.
+            strings[bit] = data[at + 2:at + 2 + count * width].decode(encoding).rstrip("\0")
+            at += 2 + count * width
+    return target, strings.get(WORKING_DIR)
+
+
+def tool_dir():
+    return os.path.dirname(harness.program("shortcut"))
+
+
+def run_tool(args, cwd, prefix=(), umask=None):
+    """Runs the tool directly with these arguments (texts or bytes), behind the
+    command prefix if one is given, under the umask if one is given; returns
+    (exit code, stderr lines, stdout)."""
+    argv = list(prefix) + [harness.program("shortcut")] + args
+    env = dict(os.environ)
+    if harness.WINE:
+        argv = ["wine"] + argv
+        env.update(harness.wine_env())
+    # Files, not pipes: a Wine server that the run starts inherits the output
+    # and keeps it open for as long as it lingers, so reading a pipe to its end
+    # would wait for the server too.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        done = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=err, timeout=120,
+                              preexec_fn=None if umask is None else lambda: os.umask(umask))
+        out.seek(0)
+        err.seek(0)
+        stdout, stderr = out.read(), err.read()
+    # Wine's own notices also go to stderr; they are not the tool's.
+    # Lines end at line feeds only: a report may quote other bytes.
+    lines = [line.rstrip("\r") for line in stderr.decode("latin-1").split("\n")
+             if line and not line.startswith("wine:")]
+    return done.returncode, lines, stdout
+
+
+def entry_mode():
+    """The mode of a new entry: what the umask leaves of rw-rw-rw-, and the
+    owner's execute bit."""
+    mask = os.umask(0)
+    os.umask(mask)
+    return (0o666 & ~mask) | stat.S_IXUSR
+
+
+def tree(root):
+    """Every path below root."""
+    return sorted(os.path.join(d, n) for d, dirs, files in os.walk(root) for n in dirs + files)
+
+
+def as_nobody():
+    """A prefix that runs a command without root's right to write anywhere,
+    or None when there is no such user to run as."""
+    if os.geteuid() != 0:
+        return []
+    if shutil.which("setpriv") is None:
+        return None
+    try:
+        import pwd
+        pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+# One table of awkward texts. Each gives a folder and a program in it, a plain
+# file beside it and the shortcuts' names. A backslash is a separator in every
+# request (pinlink joins with it), so in a path it makes a subfolder and in a
+# name it stands as a blank.
+AWKWARD = [
+    "plain",
+    "two  blanks",
+    " blank at both ends ",
+    "it's",
+    "100%",
+    "%f %U %%",
+    "$HOME",
+    "`id`",
+    "back\\slash",
+    "semi;colon",
+    "a=b",
+    "a=b 100%",
+    "\u00e9",
+    "\u65e5\u672c",
+    "-lead",
+    "#hash ~tilde [group] & | < > * ? ( ) ! {x}",
+]
+
+
+def strace_works():
+    """Whether strace can trace here (a container may forbid ptrace)."""
+    if shutil.which("strace") is None:
+        return False
+    return subprocess.run(["strace", "-o", "/dev/null", "true"],
+                          stderr=subprocess.DEVNULL).returncode == 0

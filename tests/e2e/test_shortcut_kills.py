@@ -1,0 +1,216 @@
+"""The tool killed at chosen moments of its save, natively and under Wine:
+afterwards the folder holds the old shortcut or the new one, whole.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import unittest
+
+import harness
+from shortcut_tool import read_shell_link, strace_works
+
+
+@unittest.skipIf(harness.WINE, "the Linux save; the Windows one is killed in WineSaves")
+class KilledSaves(harness.Case):
+    """The tool killed at chosen system calls of its save, by strace's fault
+    injection: the desktop holds the old entry or the new one, whole."""
+
+    def setUp(self):
+        super().setUp()
+        if not strace_works():
+            self.skipTest("needs strace and the right to trace")
+        self.old = os.path.join(self.scratch.work, "old " + "o" * 200, "tool")
+        self.new = os.path.join(self.scratch.work, "new", "tool")
+        for path in [self.old, self.new]:
+            os.makedirs(os.path.dirname(path))
+            with open(path, "wb") as f:
+                f.write(b"#!/bin/sh\n")
+            os.chmod(path, 0o755)
+        self.entry = os.path.join(self.scratch.desktop, "Big.desktop")
+        # The new entry's text, from a run into a folder of its own.
+        spare = os.path.join(self.scratch.root, "spare")
+        os.makedirs(spare)
+        self.assertEqual(self.run_tool(self.new, spare), 0)
+        self.new_text = harness.read(os.path.join(spare, "Big.desktop"))
+
+    def run_tool(self, target, folder, strace=()):
+        argv = list(strace) + [harness.program("shortcut"), "/A:C", "/T:" + target,
+                               "/F:" + folder + "/Big.lnk"]
+        # In a sanitizer build: LeakSanitizer refuses to run under a tracer.
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        return subprocess.run(argv, cwd=self.scratch.work, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+
+    def killed_at(self, syscall, when):
+        return self.run_tool(self.new, self.scratch.desktop, [
+            "strace", "-o", "/dev/null", "-e", "trace=" + syscall,
+            "-e", "inject=%s:signal=KILL:when=%d" % (syscall, when)])
+
+    def start_with(self, old):
+        for name in os.listdir(self.scratch.desktop):
+            os.remove(os.path.join(self.scratch.desktop, name))
+        if old:
+            self.assertEqual(self.run_tool(self.old, self.scratch.desktop), 0)
+            return harness.read(self.entry)
+        return None
+
+    def test_a_kill_at_any_step_leaves_the_old_entry_or_the_new_one_whole(self):
+        # The text's write, the mode, the file's flush, the naming (first under
+        # the final name, then under the temporary one), the folder's flush.
+        moments = [("write", 1), ("fchmod", 1), ("fsync", 1), ("linkat", 1), ("linkat", 2),
+                   ("fsync", 2)]
+        for had_old in [True, False]:
+            for syscall, when in moments:
+                with self.subTest(old=had_old, at="%s #%d" % (syscall, when)):
+                    old_text = self.start_with(had_old)
+                    code = self.killed_at(syscall, when)
+                    # Without an old entry the file is named once, so there is
+                    # no second naming to be killed at.
+                    skipped = not had_old and (syscall, when) == ("linkat", 2)
+                    self.assertEqual(code, 0 if skipped else -signal.SIGKILL)
+                    names = os.listdir(self.scratch.desktop)
+                    if names == []:
+                        self.assertIsNone(old_text, "the old entry is gone")
+                        continue
+                    self.assertEqual(names, ["Big.desktop"])
+                    self.assertIn(harness.read(self.entry), [old_text, self.new_text])
+
+    def test_a_kill_between_naming_and_rename_is_mended_by_the_next_run(self):
+        # The one moment that leaves a file behind: the new entry is complete
+        # under its hidden temporary name. The next run for the entry replaces it.
+        old_text = self.start_with(True)
+        self.assertEqual(self.killed_at("renameat", 1), -signal.SIGKILL)
+        names = sorted(os.listdir(self.scratch.desktop))
+        self.assertEqual(len(names), 2, names)
+        self.assertEqual(names[1], "Big.desktop")
+        self.assertRegex(names[0], r"^\.~sc[0-9a-f]{8}$")
+        self.assertEqual(harness.read(self.entry), old_text)
+        self.assertEqual(harness.read(os.path.join(self.scratch.desktop, names[0])),
+                         self.new_text)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop), 0)
+        self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
+        self.assertEqual(harness.read(self.entry), self.new_text)
+
+    def test_without_unnamed_files_a_temporary_name_is_used(self):
+        # A file system without O_TMPFILE, made by failing that one open.
+        log = os.path.join(self.scratch.root, "trace")
+        self.start_with(True)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
+            "strace", "-o", log, "-e", "trace=openat"]), 0)
+        opens = [line for line in harness.read(log).decode().splitlines()
+                 if line.startswith("openat(")]
+        index = 1 + next(i for i, line in enumerate(opens) if "O_TMPFILE" in line)
+        self.start_with(True)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
+            "strace", "-o", log, "-e", "trace=openat",
+            "-e", "inject=openat:error=EOPNOTSUPP:when=%d" % index]), 0)
+        self.assertIn("O_CREAT|O_EXCL", harness.read(log).decode())
+        self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
+        self.assertEqual(harness.read(self.entry), self.new_text)
+
+
+@unittest.skipUnless(harness.WINE, "the Windows save; the Linux one is killed in KilledSaves")
+class WineSaves(harness.Case):
+    """shortcut.exe killed at chosen system calls of its save under Wine. The
+    tool's process alone is traced (no -f): its writes are the requests to the
+    Wine server and the one write of the link's bytes to its temporary file,
+    which the trace names; the server opens and moves the files."""
+
+    def setUp(self):
+        super().setUp()
+        if not strace_works():
+            self.skipTest("needs strace and the right to trace")
+        self.links = os.path.join(self.scratch.root, "links")
+        os.makedirs(self.links)
+        self.old = self.scratch.path("old " + "o" * 100 + ".exe")
+        self.new = self.scratch.path("new.exe")
+        for path in [self.old, self.new]:
+            open(path, "wb").close()
+        self.link = os.path.join(self.links, "Big.lnk")
+        self.log = os.path.join(self.scratch.root, "trace")
+
+    def target_of(self, path):
+        """"old" or "new": which target a whole link file points at. The
+        bytes of two links to one target differ in the folders' times that the
+        item list records, so the file is read, not compared."""
+        found, _ = read_shell_link(path)
+        for name, target in [("old", self.old), ("new", self.new)]:
+            if found.lower() == harness.system_path(target).lower():
+                return name
+        self.fail("%s points at %s" % (path, found))
+
+    def run_tool(self, target, folder, strace=()):
+        env = dict(os.environ)
+        env.update(harness.wine_env())
+        argv = list(strace) + ["wine", harness.program("shortcut"), "/A:C",
+                               "/T:" + harness.system_path(target),
+                               "/F:" + harness.system_path(os.path.join(folder, "Big"))]
+        return subprocess.run(argv, cwd=self.scratch.work, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=120).returncode
+
+    def traced(self, syscalls, kill=None, path=None):
+        """Runs the tool over the old link under strace, tracing `syscalls`,
+        or only those on `path`; killed at the first `kill` call if given.
+        Returns the exit code and the traced calls, each as (call, fd path)."""
+        if not os.path.exists(self.link) or self.target_of(self.link) != "old":
+            self.assertEqual(self.run_tool(self.old, self.links), 0)
+        strace = ["strace", "-y", "-o", self.log, "-e", "trace=" + syscalls]
+        if path is not None:
+            strace += ["-P", path]
+        if kill is not None:
+            strace += ["-e", "inject=%s:signal=KILL:when=1" % kill]
+        code = self.run_tool(self.new, self.links, strace)
+        calls = re.findall(r"^(\w+)\(\d+<([^>]*)>", harness.read(self.log).decode(errors="replace"),
+                           re.M)
+        return code, calls
+
+    def check_folder(self, moment):
+        """The folder holds the old link or the new one, whole, and nothing
+        else; or, killed between taking back the temporary file's deletion
+        mark and the move, also that file, complete. Returns the other names."""
+        names = sorted(os.listdir(self.links))
+        self.assertIn("Big.lnk", names, moment)
+        self.target_of(self.link)
+        others = [n for n in names if n != "Big.lnk"]
+        if others:
+            self.assertEqual(len(others), 1, names)
+            self.assertRegex(others[0], r"^~sc[0-9A-F]{8}\.tmp$")
+            self.assertEqual(self.target_of(os.path.join(self.links, others[0])), "new")
+        return others
+
+    def test_a_kill_at_any_step_leaves_the_old_link_or_the_new_one_whole(self):
+        # A first run shows the temporary file, by the write of the link's
+        # bytes; every run for this shortcut uses the same name.
+        code, calls = self.traced("write,fsync,close")
+        self.assertEqual(code, 0)
+        ours = [path for call, path in calls
+                if call == "write" and re.search(r"/~sc[0-9A-F]{8}\.tmp$", path)]
+        self.assertEqual(len(ours), 1, "one write of the link's bytes")
+        self.assertEqual([call for call, path in calls if path == ours[0]],
+                         ["write", "fsync", "close"])
+        # Killed as it writes the bytes, and as it flushes them: the file,
+        # still marked for deletion, went with the process.
+        for moment in ["write", "fsync"]:
+            with self.subTest(moment=moment):
+                code, calls = self.traced("write,fsync,close", moment, ours[0])
+                self.assertEqual(code, -signal.SIGKILL)
+                self.assertEqual(calls[-1], (moment, ours[0]))
+                self.assertEqual(self.check_folder(moment), [])
+                self.assertEqual(self.target_of(self.link), "old")
+        # Killed as it closes the file, the mark taken back: the one moment
+        # that may leave the complete new link under the temporary name.
+        code, _ = self.traced("write,fsync,close", "close", ours[0])
+        self.assertEqual(code, -signal.SIGKILL)
+        self.check_folder("close")
+        self.assertEqual(self.target_of(self.link), "old")
+        # The next run replaces what that left, and leaves the new link alone.
+        self.assertEqual(self.run_tool(self.new, self.links), 0)
+        self.assertEqual(os.listdir(self.links), ["Big.lnk"])
+        self.assertEqual(self.target_of(self.link), "new")
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,57 @@
+// The report line: joining texts into a fixed buffer.
+#include "tools/shortcut/message.h"
+
+namespace shortcut {
+
+size_t Length(const char* text) {
+  size_t n = 0;
+  while (text[n] != 0)
+    ++n;
+  return n;
+}
+
+void Append(Message* message, const char* text, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (message->length == Message::kCapacity) {
+      // Full: the line is cut, and says so.
+      for (size_t j = 1; j <= 3; ++j)
+        message->text[Message::kCapacity - j] = '.';
+      break;
+    }
+    message->text[message->length++] = text[i];
+  }
+  message->text[message->length] = 0;
+}
+
+void Append(Message* message, const char* text) {
+  Append(message, text, Length(text));
+}
+
+void CopyText(char* to, const char* from) {
+  while ((*to++ = *from++) != 0) {
+  }
+}
+
+void WriteHex(char* to, unsigned long value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (int i = 0; i < 8; ++i)
+    to[i] = kDigits[(value >> (28 - 4 * i)) & 15];
+}
+
+void AppendHex(Message* message, unsigned long value) {
+  char text[10] = {'0', 'x'};
+  WriteHex(text + 2, value);
+  Append(message, text, sizeof text);
+}
+
+bool Fail(Message* message, const char* a, const char* b, const char* c, const char* d,
+          const char* e) {
+  message->length = 0;
+  message->text[0] = 0;
+  const char* const pieces[] = {a, b, c, d, e};
+  for (const char* piece : pieces)
+    Append(message, piece);
+  return false;
+}
+
+} // namespace shortcut

@@ -1,0 +1,71 @@
+// The tool's entry on Windows. The executable is built like the programs: a
+// raw entry point, no C or C++ runtime, and the graphical subsystem, so that
+// pinlink, which has no window, starts it without a console window. It takes
+// its arguments from the system's own command-line splitter and reports a
+// failure where a person who ran it by hand can see it.
+#include "platform/api.h"
+#include "tools/shortcut/tool.h"
+
+namespace {
+
+shortcut::Message report;
+
+// Room for the arguments: a command line has at most 32767 UTF-16 units, and
+// each becomes at most three bytes.
+const int kMostArguments = 64;
+char* arguments[kMostArguments];
+char argumentText[3 * 32768];
+
+// The arguments in the ANSI code page (UTF-8 by the manifest): the system
+// splits the command line by the Windows rules, in UTF-16, and each argument
+// is converted back. The system's block of split arguments is left to the end
+// of the process. Null when the line cannot be split or holds more arguments
+// than a request can have.
+char** Arguments(int* count) {
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), count);
+  if (wide == nullptr || *count > kMostArguments) return nullptr;
+  int used = 0;
+  for (int i = 0; i < *count; ++i) {
+    arguments[i] = argumentText + used;
+    used += WideCharToMultiByte(CP_ACP, 0, wide[i], -1, arguments[i],
+                                static_cast<int>(sizeof argumentText) - used, nullptr, nullptr);
+  }
+  return arguments;
+}
+
+// A null or invalid handle fails the write like any other.
+bool WriteAll(HANDLE out, const char* text, DWORD length) {
+  DWORD written = 0;
+  return WriteFile(out, text, length, &written, nullptr) && written == length;
+}
+
+// The line goes to the standard error handle the tool was given (a
+// redirection, or a pipe of the program that started it). A graphical program
+// started from a console gets none; then the line goes to the console of the
+// process that started it, if it has one, and otherwise nowhere.
+void Say(shortcut::Message* text) {
+  shortcut::Append(text, "\r\n");
+  const DWORD length = static_cast<DWORD>(text->length);
+  if (WriteAll(GetStdHandle(STD_ERROR_HANDLE), text->text, length)) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  HANDLE console =
+      CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  WriteAll(console, text->text, length);
+}
+
+} // namespace
+
+extern "C" void ProcessEntry(void) {
+  int count = 0;
+  char** args = Arguments(&count);
+  int code;
+  if (args == nullptr) {
+    shortcut::Fail(&report, "shortcut: cannot read the command line");
+    code = shortcut::kNotDone;
+  } else {
+    code = shortcut::Run(count - 1, args + 1, &report);
+  }
+  if (code != shortcut::kDone) Say(&report);
+  ExitProcess(static_cast<UINT>(code));
+}
