@@ -17,6 +17,6 @@ bool ReadDesktopPath(DesktopBuffer& buffer, Text* path) {
   buffer.bytes[last] = 0;
   if (!SHGetPathFromIDListA(list, buffer.bytes)) return false;
 
-  *path = TextBeforeZero(buffer.bytes);
+  *path = TextBeforeZero(buffer.bytes, sizeof buffer.bytes);
   return true;
 }

@@ -52,8 +52,12 @@ char** ChildEnvironment(void) {
   size_t n = 0;
   size_t prefix = strlen(kStartupVariable);
   for (size_t i = 0; i < count; i++) {
-    if (strncmp(environ[i], kStartupVariable, prefix) == 0 && environ[i][prefix] == '=') continue;
-    env[n++] = environ[i];
+    // The first byte settles almost every entry without a call.
+    char* entry = environ[i];
+    if (entry[0] == kStartupVariable[0] && strncmp(entry, kStartupVariable, prefix) == 0 &&
+        entry[prefix] == '=')
+      continue;
+    env[n++] = entry;
   }
   env[n] = nullptr;
   env[n + 1] = nullptr;

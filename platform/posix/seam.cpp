@@ -21,8 +21,9 @@ SeamCall gTrace[kSeamTraceCapacity];
 uint32_t gTraceLength = 0;
 
 SeamStartRecord gStarts;
-// Set by the first SeamReset: only tests reset the seam, so a program that
-// never does pays one test per start and wait for the record, not its copy.
+// Set by the first SeamReset or SeamFailAt: only tests use the seam, so a
+// program that never does pays one test per call of the layer, and neither
+// the counters, the trace nor the record of the start.
 bool gRecording = false;
 
 } // namespace
@@ -35,7 +36,7 @@ void SeamReset(void) {
   }
   __atomic_store_n(&gTraceLength, 0, __ATOMIC_RELAXED);
   gStarts = SeamStartRecord{};
-  gRecording = true;
+  __atomic_store_n(&gRecording, true, __ATOMIC_RELAXED);
 }
 
 const SeamStartRecord& SeamStarts(void) {
@@ -84,6 +85,7 @@ void SeamRecordWait(HANDLE handle, DWORD milliseconds) {
 }
 
 void SeamFailAt(SeamCall call, uint32_t nth, uint32_t code) {
+  __atomic_store_n(&gRecording, true, __ATOMIC_RELAXED);
   gSeam[call].code = code;
   uint32_t calls = __atomic_load_n(&gSeam[call].calls, __ATOMIC_RELAXED);
   __atomic_store_n(&gSeam[call].failAt, calls + nth, __ATOMIC_RELEASE);
@@ -108,6 +110,7 @@ const char* SeamName(SeamCall call) {
 // are updated atomically: each call gets a count and a trace slot of its own,
 // and an armed fault fires for exactly one call.
 bool SeamHit(SeamCall call, uint32_t* code) {
+  if (!__atomic_load_n(&gRecording, __ATOMIC_RELAXED)) return false;
   SeamEntry& entry = gSeam[call];
   uint32_t calls = __atomic_add_fetch(&entry.calls, 1, __ATOMIC_RELAXED);
   if (__atomic_load_n(&gTraceLength, __ATOMIC_RELAXED) < kSeamTraceCapacity) {

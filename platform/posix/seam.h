@@ -1,7 +1,8 @@
-// POSIX side: the fault seam of the layer, for tests only. Every call of the
-// layer counts itself here and appends itself to a short trace; a test can make
-// the Nth call of one function fail with a chosen last-error code. Production
-// code never arms it, so the only cost there is one counter per call.
+// POSIX side: the fault seam of the layer, for tests only. Once a test has
+// reset the seam or armed a fault, every call of the layer counts itself here
+// and appends itself to a short trace; a test can make the Nth call of one
+// function fail with a chosen last-error code. Production code never does
+// either, so the only cost there is one test per call.
 #ifndef PLATFORM_POSIX_SEAM_H
 #define PLATFORM_POSIX_SEAM_H
 
@@ -32,7 +33,7 @@ enum SeamCall : uint8_t { SEAM_CALLS(SEAM_ENUM_ENTRY) kSeamCallCount };
 
 enum : uint32_t { kSeamTraceCapacity = 64 };
 
-// Clears every counter, the trace and every armed fault.
+// Clears every counter, the trace and every armed fault, and starts counting.
 void SeamReset(void);
 
 // Makes the nth call (1 = the next one) of that function from now on fail with
