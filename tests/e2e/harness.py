@@ -145,6 +145,21 @@ def read(path):
         return f.read()
 
 
+def read_link(link, scratch):
+    """A Shell Link as the shell's own link object reads it (Windows only,
+    through the resolve fixture): a dict of the target as stored ("stored"),
+    the path of its item list ("items"), the working directory ("folder") and
+    the target once resolved ("resolved", None when resolving failed)."""
+    result = os.path.join(scratch.root, "link.read")
+    request = system_path(link).encode() + b"|" + system_path(result).encode()
+    assert run("resolve", request, cwd=scratch.root, scratch=scratch, timeout=120) == 0
+    lines = read(result).decode("utf-8").split("\n")
+    os.remove(result)
+    assert len(lines) >= 4 and not lines[0].startswith("failed"), lines
+    return {"stored": lines[0], "items": lines[1], "folder": lines[2],
+            "resolved": lines[3] if len(lines) == 5 else None}
+
+
 class Holder:
     """Another process of the system under test holding a file open with a
     share mode: natively a program on our layer (flock), under Wine a Wine

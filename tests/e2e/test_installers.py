@@ -13,7 +13,6 @@ import getpass
 import os
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -38,24 +37,10 @@ DEFAULT_FOLDER = "Pinlink Kovra Example"
 FOLDERS = [None, "Tools", "My Tools ü 日本 Ω"]
 
 
-def wine_environment(scratch):
-    """The programs' environment, with Unix file names in UTF-8: in the C
-    locale Wine maps every name to ASCII and cannot make the folders above."""
-    env = harness.environment(scratch)
-    env["LC_ALL"] = "C.UTF-8"
-    return env
-
-
 def run_exact(app, line, scratch, cwd):
     """Runs a Windows program (a host path) with an exact command line through
-    the launch fixture, as harness.start does, and returns its exit code."""
-    fd, request = tempfile.mkstemp(prefix="launch-", dir=scratch.root)
-    with os.fdopen(fd, "wb") as f:
-        f.write(harness.system_path(app).encode() + b"\0-\0" + line)
-    argv = ["wine", harness.program("launch"), harness.system_path(request)]
-    subprocess.run(argv, cwd=cwd, env=wine_environment(scratch), stdin=subprocess.DEVNULL,
-                   timeout=300)
-    return harness.exit_code(request + ".exit")
+    the launch fixture and returns its exit code."""
+    return harness.run(None, line=line, app=app, scratch=scratch, cwd=cwd, timeout=300)
 
 
 def declares_utf8(program):
@@ -141,14 +126,8 @@ class Installers(harness.Case):
 
     def resolve(self, link):
         """The target and working directory through the shell's link object."""
-        result = os.path.join(self.scratch.root, "resolved.txt")
-        line = b"resolve %s|%s" % (harness.system_path(link).encode("utf-8"),
-                                   harness.system_path(result).encode("utf-8"))
-        fixture = os.path.join(harness.BUILD, "tests", "fixtures", "resolve.exe")
-        self.assertEqual(run_exact(fixture, line, self.scratch, self.scratch.root), 0)
-        lines = harness.read(result).decode("utf-8").split("\n")
-        self.assertEqual(len(lines), 3, lines)
-        return lines[0], lines[1]
+        found = harness.read_link(link, self.scratch)
+        return found["resolved"], found["folder"]
 
     def check_installed(self, host, folder):
         """The folder holds the programs and one whole marker, and the desktop

@@ -184,13 +184,8 @@ class PathsUsersHave(harness.Case):
         self.assertEqual(harness.run("pinlink", request, cwd=folder, scratch=self.scratch,
                                      path_dirs=[tools]), 0)
         self.assertTrue(os.path.exists(link), "no %s on the desktop" % name)
-        result = os.path.join(self.scratch.root, "resolved.txt")
-        request = harness.system_path(link).encode() + b"|" + harness.system_path(result).encode()
-        self.assertEqual(harness.run("resolve", request, cwd=self.scratch.work,
-                                     scratch=self.scratch), 0)
-        lines = harness.read(result).decode().split("\n")
-        self.assertEqual(len(lines), 3, lines)
-        return lines[0], lines[1], link
+        found = harness.read_link(link, self.scratch)
+        return found["resolved"], found["folder"], link
 
     def test_a_long_directory_and_a_target_of_250_characters(self):
         # The old 256-byte cut lost this shortcut entirely; now the whole

@@ -171,9 +171,6 @@ class ReadersTakeEveryEntry(harness.Case):
                 self.assertEqual(stat.S_IMODE(os.stat(entry).st_mode), mode)
 
 
-LINK_READER = "tests/shortcut/link_reader.exe"
-
-
 def lnkinfo_paths(link):
     """The local path and the working folder that lnkinfo reads from a link.
     lnkinfo takes the local path's bytes for Windows-1252; the tool writes them
@@ -224,24 +221,13 @@ class ReadersTakeEveryLink(harness.Case):
                 local, working = lnkinfo_paths(link)
                 self.assertEqual(local, windows_target)
                 self.assertEqual(working, windows_folder)
-                out = link + ".read"
-                env = dict(os.environ)
-                env.update(harness.wine_env())
-                done = subprocess.run(
-                    ["wine", os.path.join(harness.BUILD, LINK_READER),
-                     harness.system_path(link), harness.system_path(out)],
-                    env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL, timeout=120)
-                self.assertEqual(done.returncode, 0)
-                path, item_path, folder = harness.read(out).decode().splitlines()
-                # The item list names the target in UTF-16. The path of the
-                # link information is in the ANSI code page of the process
-                # that wrote it (UTF-8, by the manifest); the reader, without
-                # the manifest, takes it for Windows-1252.
-                self.assertEqual(item_path.lower(), windows_target.lower())
-                self.assertEqual(folder, windows_folder)
-                if windows_target.isascii():
-                    self.assertEqual(path, windows_target)
+                found = harness.read_link(link, self.scratch)
+                # The item list names the target in UTF-16, and the stored
+                # path is in the writer's ANSI code page, UTF-8, which the
+                # reader shares by its manifest.
+                self.assertEqual(found["items"].lower(), windows_target.lower())
+                self.assertEqual(found["stored"], windows_target)
+                self.assertEqual(found["folder"], windows_folder)
         self.assertEqual(sorted(n for n in os.listdir(links) if n.endswith(".lnk")),
                          sorted(name + ".lnk" for _, _, name in cases))
 
