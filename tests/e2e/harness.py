@@ -165,12 +165,14 @@ class Holder:
     share mode: natively a program on our layer (flock), under Wine a Wine
     process (Wine does not see Linux locks)."""
 
-    def __init__(self, scratch, path, share):
+    def __init__(self, scratch, path, share, access=None):
+        """Holds path with the share mode and, when given, the desired access
+        (by default the holder's own: read and write)."""
         self.path = path
         open(path + ".hold", "wb").close()
+        mode = b"%d" % share if access is None else b"%d:%d" % (share, access)
         self.proc, self.result = start(
-            "hold", b"%d %s" % (share, system_path(path).encode()), scratch=scratch,
-            cwd=scratch.root)
+            "hold", mode + b" " + system_path(path).encode(), scratch=scratch, cwd=scratch.root)
         deadline = time.monotonic() + 60
         while not os.path.exists(path + ".held"):
             if time.monotonic() > deadline or self.proc.poll() is not None:

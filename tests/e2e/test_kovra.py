@@ -7,7 +7,6 @@ import fcntl
 import os
 import stat
 import subprocess
-import time
 import unittest
 
 import harness
@@ -63,24 +62,6 @@ def held_by_open(path, mode):
     make_file(path)
     with open(path, mode):
         yield
-
-
-class AttributesHolder(harness.Holder):
-    """A program of the system that holds the file open without data access
-    (access 0), with share mode 0."""
-
-    def __init__(self, scratch, path):
-        self.path = path
-        open(path + ".hold", "wb").close()
-        self.proc, self.result = harness.start(
-            "hold", b"0:0 " + harness.system_path(path).encode(), scratch=scratch,
-            cwd=scratch.root)
-        deadline = time.monotonic() + 60
-        while not os.path.exists(path + ".held"):
-            if time.monotonic() > deadline or self.proc.poll() is not None:
-                raise AssertionError("the holder did not take " + path)
-            time.sleep(0.02)
-        os.remove(path + ".held")
 
 
 @contextlib.contextmanager
@@ -200,7 +181,9 @@ class Kovra(harness.Case):
         # An open for the attributes only takes part in no share check.
         marker = self.scratch.path(NAME)
         make_file(marker)
-        holder = AttributesHolder(self.scratch, marker)
+        # A program of the system that holds the file open without data
+        # access (access 0), with share mode 0.
+        holder = harness.Holder(self.scratch, marker, 0, access=0)
         try:
             self.kovra(self.scratch.work)
             self.assertEqual(harness.read(marker), MARKER)

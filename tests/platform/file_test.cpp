@@ -1,6 +1,7 @@
 // Files with Windows semantics: dispositions, last-error codes, share modes,
 // the read-only attribute and device types.
 #include "platform/api.h"
+#include "tests/platform/open.h"
 #include "tests/scratch.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,6 @@
 #include <cstdlib>
 
 namespace {
-
-HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition) {
-  return CreateFileA(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
-}
 
 TEST(CreateFile, SetsTheLastErrorCodeByWhetherTheFileWasThere) {
   ScratchDir dir;

@@ -1,6 +1,7 @@
 // Share mode 0 against opens outside the layer, opens without data access, and
 // the dangling links that an open makes a file behind.
 #include "platform/api.h"
+#include "tests/platform/open.h"
 #include "tests/scratch.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,6 @@
 #include <cstdio>
 
 namespace {
-
-HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition) {
-  return CreateFileA(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
-}
 
 // A plain open of the C library, as any process outside the layer makes it:
 // no lock of any kind.
