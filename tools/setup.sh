@@ -19,7 +19,7 @@ clients=(nsis wixl msitools liblnk-utils desktop-file-utils python3-gi gir1.2-gl
 # clang and its sanitizer and libFuzzer runtimes (the unversioned package).
 hardening=(clang libclang-rt-dev)
 counters=(valgrind strace hyperfine)
-release=(zip unzip dpkg-dev fakeroot osslsigncode openssl)
+release=(unzip dpkg-dev osslsigncode openssl)
 
 case "${1:-test}" in
   demo) packages=("${native[@]}") ;;
