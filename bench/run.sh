@@ -16,7 +16,8 @@
 # With --check it also holds the figures to their budgets and exits non-zero
 # when one is broken: natively each program within 1.25 times its floor's
 # instructions and 1.3 times its system calls, dynamic and static alike, the
-# dynamic ones linking no library but the C library; each .exe at most 8 KiB.
+# dynamic ones linking no library but the C library; each .exe at most 8 KiB,
+# the shortcut tool's included.
 # Wall times are printed, never checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,7 +60,7 @@ build() {
   local dir=$1 type=$2
   shift 2
   quiet cmake -S . -B "$dir/programs" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF "$@"
-  quiet cmake --build "$dir/programs" --target kovra pinlink
+  quiet cmake --build "$dir/programs" --target kovra pinlink shortcut
   quiet cmake -S bench -B "$dir/bench" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
   quiet cmake --build "$dir/bench"
 }
@@ -243,6 +244,10 @@ for program in kovra pinlink; do
   file_rows+=("| $program.exe | $ours_bytes | $floor_bytes | $(ratio "$ours_bytes" "$floor_bytes") | ≤ $exe_budget |")
   [ "$ours_bytes" -le "$exe_budget" ] || failures+=("$program.exe: $ours_bytes bytes, over $exe_budget")
 done
+# The shortcut tool ships beside them and has the same budget; it has no floor.
+tool_bytes=$(stat -c %s "$win32/programs/tools/shortcut/shortcut.exe")
+file_rows+=("| shortcut.exe | $tool_bytes | - | - | ≤ $exe_budget |")
+[ "$tool_bytes" -le "$exe_budget" ] || failures+=("shortcut.exe: $tool_bytes bytes, over $exe_budget")
 echo "| file | ours (bytes) | floor (bytes) | ratio | budget |"
 echo "|---|---:|---:|---:|---|"
 printf '%s\n' "${file_rows[@]}"
