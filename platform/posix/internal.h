@@ -12,6 +12,20 @@
 // before it hands over to the frame.
 void PlatformStart(int argc, char** argv);
 
+// Writes the number in decimal at out and returns the position behind it: the
+// layer builds its few texts so, instead of with printf, which is slow to set up.
+inline char* PutDecimal(char* out, unsigned long value) {
+  char digits[20];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0)
+    *out++ = digits[--n];
+  return out;
+}
+
 // The last-error code for an errno value, from the layer's one table.
 DWORD CodeOfErrno(int error);
 

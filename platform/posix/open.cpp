@@ -49,14 +49,7 @@ bool IsLink(const char* path) {
 // the same file, in place of fd. Without /proc the descriptor stays as it is.
 int AsPathDescriptor(int fd) {
   char proc[32] = "/proc/self/fd/";
-  char digits[12];
-  size_t n = 0;
-  for (unsigned value = static_cast<unsigned>(fd); n == 0 || value != 0; value /= 10)
-    digits[n++] = static_cast<char>('0' + value % 10);
-  char* p = proc + strlen(proc);
-  while (n > 0)
-    *p++ = digits[--n];
-  *p = 0;
+  *PutDecimal(proc + strlen(proc), static_cast<unsigned>(fd)) = 0;
   int path = open(proc, O_PATH | O_CLOEXEC);
   if (path < 0) return fd;
   close(fd);

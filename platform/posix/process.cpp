@@ -28,19 +28,6 @@ char* Put(char* out, const char* text, size_t length) {
   return out + length;
 }
 
-// Writes the number in decimal at out; returns the position behind it.
-char* PutDecimal(char* out, unsigned long value) {
-  char digits[20];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0)
-    *out++ = digits[--n];
-  return out;
-}
-
 // The parent's environment without any start-up record of its own, and a free
 // slot at the end for the child's.
 char** ChildEnvironment(void) {

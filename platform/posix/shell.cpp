@@ -122,12 +122,12 @@ bool DesktopFromUserDirs(const char* home, char* out, size_t capacity) {
   bool assigned = false;
   // A line longer than the buffer comes in pieces; only the first piece of a
   // line can be an assignment.
-  bool at_start = true;
+  bool atStart = true;
   while (NextLine(reader, line, sizeof line)) {
-    const bool whole_line_start = at_start;
-    at_start = strchr(line, '\n') != nullptr;
+    const bool lineStart = atStart;
+    atStart = strchr(line, '\n') != nullptr;
     char* value = nullptr;
-    if (!whole_line_start || !AssignedValue(line, &value)) continue;
+    if (!lineStart || !AssignedValue(line, &value)) continue;
     memcpy(last, value, strlen(value) + 1);
     assigned = true;
   }

@@ -19,7 +19,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace shortcut {
@@ -52,11 +51,11 @@ void TemporaryName(unsigned serial, char* name, size_t size) {
   snprintf(name, size, ".~sc%08x", serial);
 }
 
+// A name of this process's own for each attempt: no two running processes
+// share an ID, and a name left by one that has ended is passed over by the
+// next attempt, as the exclusive create refuses it.
 unsigned Serial(unsigned attempt) {
-  struct timespec now = {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(now.tv_nsec) ^
-         attempt * 40503u;
+  return static_cast<unsigned>(getpid()) * 2654435761u ^ attempt * 40503u;
 }
 
 bool WriteAll(int fd, const std::string& text) {
