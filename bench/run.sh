@@ -245,7 +245,7 @@ for program in kovra pinlink; do
   [ "$ours_bytes" -le "$exe_budget" ] || failures+=("$program.exe: $ours_bytes bytes, over $exe_budget")
 done
 # The shortcut tool ships beside them and has the same budget; it has no floor.
-tool_bytes=$(stat -c %s "$win32/programs/tools/shortcut/shortcut.exe")
+tool_bytes=$(stat -c %s "$win32/programs/shortcut/shortcut.exe")
 file_rows+=("| shortcut.exe | $tool_bytes | - | - | ≤ $exe_budget |")
 [ "$tool_bytes" -le "$exe_budget" ] || failures+=("shortcut.exe: $tool_bytes bytes, over $exe_budget")
 echo "| file | ours (bytes) | floor (bytes) | ratio | budget |"

@@ -12,10 +12,10 @@
 set(PACKAGE_NAME pinlink-kovra)
 
 # The README's account of what the programs do and how they are called, from
-# its first paragraph after the set-up commands to the section on building.
+# its first paragraph after the set-up commands to the list of further pages.
 file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
 string(FIND "${readme}" "Two tiny Windows programs" usage_start)
-string(FIND "${readme}" "## How it is built" usage_end)
+string(FIND "${readme}" "## More" usage_end)
 if(usage_start LESS 0 OR usage_end LESS usage_start)
   message(FATAL_ERROR "README.md: the usage part is no longer where package.cmake looks for it")
 endif()

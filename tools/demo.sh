@@ -31,7 +31,7 @@ cd "$scratch/setup"
 # The programs see only the scratch HOME (so the desktop is its Desktop; no
 # XDG_CONFIG_HOME leads to the user's own), and PATH leads to our tool.
 run() {
-  env -i HOME="$scratch/home" PATH="$build/tools/shortcut:/usr/bin:/bin" "$@"
+  env -i HOME="$scratch/home" PATH="$build/shortcut:/usr/bin:/bin" "$@"
 }
 
 echo

@@ -33,7 +33,7 @@ PROGRAMS = {
     "hold": "tests/fixtures/hold",
     "stand-in": "tests/fixtures/stand-in/shortcut",
     "resolve": "tests/fixtures/resolve",
-    "shortcut": "tools/shortcut/shortcut",
+    "shortcut": "shortcut/shortcut",
 }
 
 

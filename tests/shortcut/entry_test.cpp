@@ -1,7 +1,7 @@
 // The desktop entry's text and names: the quoting of Exec= in its two layers
 // (quoted argument, then string escaping), the other values, and the entry's
 // file name for a shortcut file name.
-#include "tools/shortcut/posix/entry.h"
+#include "shortcut/posix/entry.h"
 
 #include <gtest/gtest.h>
 

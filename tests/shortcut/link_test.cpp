@@ -1,7 +1,7 @@
 // The desktop entry as a file: where it lands, which kind a target gets, its
 // mode, the replacement of an existing entry and what a failure leaves behind.
 #include "tests/scratch.h"
-#include "tools/shortcut/link.h"
+#include "shortcut/link.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The tool's command line, argument by argument, as one table: what the
 // Windows command-line rules leave of `shortcut /A:C /T:"..." /F:"..."`.
-#include "tools/shortcut/request.h"
+#include "shortcut/request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The tool's run: parse, write, and the one line that says what failed.
-#include "tools/shortcut/tool.h"
+#include "shortcut/tool.h"
 
-#include "tools/shortcut/link.h"
-#include "tools/shortcut/request.h"
+#include "shortcut/link.h"
+#include "shortcut/request.h"
 
 namespace shortcut {
 namespace {

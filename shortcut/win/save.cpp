@@ -9,7 +9,7 @@
 // whole, and nothing else; only a kill between taking the mark back and the
 // move (a close and the move, no writing) leaves the complete new file under
 // the temporary name, which the next run for the shortcut replaces.
-#include "tools/shortcut/win/save.h"
+#include "shortcut/win/save.h"
 
 namespace shortcut {
 

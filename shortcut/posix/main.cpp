@@ -1,7 +1,7 @@
 // The tool's entry on Linux: an ordinary program, whose report goes to stderr.
 #include <cstdio>
 
-#include "tools/shortcut/tool.h"
+#include "shortcut/tool.h"
 
 int main(int argc, char** argv) {
   static shortcut::Message report;

@@ -12,7 +12,7 @@
 // writing: the complete new file stays under its hidden temporary name, which
 // is the same for every run that writes this entry, so the next one replaces
 // it. (In the fallback a kill while writing leaves the temporary file.)
-#include "tools/shortcut/posix/save.h"
+#include "shortcut/posix/save.h"
 
 #include <errno.h>
 #include <fcntl.h>

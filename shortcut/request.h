@@ -9,7 +9,7 @@
 #ifndef TOOLS_SHORTCUT_REQUEST_H
 #define TOOLS_SHORTCUT_REQUEST_H
 
-#include "tools/shortcut/message.h"
+#include "shortcut/message.h"
 
 namespace shortcut {
 

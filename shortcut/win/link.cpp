@@ -1,10 +1,10 @@
 // The shortcut as a Shell Link file, made by the shell's own implementation:
 // an IShellLinkA holds the target and its working folder, and its
-// IPersistStream writes the link into memory. tools/shortcut/win/save.cpp then
+// IPersistStream writes the link into memory. shortcut/win/save.cpp then
 // puts those bytes in place of the old shortcut in one step.
-#include "tools/shortcut/link.h"
+#include "shortcut/link.h"
 #include "platform/api.h"
-#include "tools/shortcut/win/save.h"
+#include "shortcut/win/save.h"
 
 namespace shortcut {
 namespace {

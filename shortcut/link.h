@@ -1,12 +1,12 @@
 // The one job of the tool: create the shortcut that a request asks for, or
 // replace the one that is there. Each side of the build has its own writer,
-// tools/shortcut/win/link.cpp (a Shell Link through the shell) and
-// tools/shortcut/posix/link.cpp (a desktop entry).
+// shortcut/win/link.cpp (a Shell Link through the shell) and
+// shortcut/posix/link.cpp (a desktop entry).
 #ifndef TOOLS_SHORTCUT_LINK_H
 #define TOOLS_SHORTCUT_LINK_H
 
-#include "tools/shortcut/message.h"
-#include "tools/shortcut/request.h"
+#include "shortcut/message.h"
+#include "shortcut/request.h"
 
 namespace shortcut {
 

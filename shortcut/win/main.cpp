@@ -4,7 +4,7 @@
 // its arguments from the system's own command-line splitter and reports a
 // failure where a person who ran it by hand can see it.
 #include "platform/api.h"
-#include "tools/shortcut/tool.h"
+#include "shortcut/tool.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #define TOOLS_SHORTCUT_WIN_SAVE_H
 
 #include "platform/api.h"
-#include "tools/shortcut/message.h"
+#include "shortcut/message.h"
 
 namespace shortcut {
 

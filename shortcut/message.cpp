@@ -1,5 +1,5 @@
 // The report line: joining texts into a fixed buffer.
-#include "tools/shortcut/message.h"
+#include "shortcut/message.h"
 
 namespace shortcut {
 

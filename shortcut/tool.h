@@ -4,7 +4,7 @@
 #ifndef TOOLS_SHORTCUT_TOOL_H
 #define TOOLS_SHORTCUT_TOOL_H
 
-#include "tools/shortcut/message.h"
+#include "shortcut/message.h"
 
 namespace shortcut {
 

@@ -1,14 +1,14 @@
 // The shortcut as a freedesktop desktop entry: an application entry for a
 // program that the user may run, a link entry for anything else. Only texts
 // that readers take as they are go into an entry; any other request is
-// refused. tools/shortcut/posix/save.cpp puts the entry in place in one step.
+// refused. shortcut/posix/save.cpp puts the entry in place in one step.
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
-#include "tools/shortcut/link.h"
-#include "tools/shortcut/posix/entry.h"
-#include "tools/shortcut/posix/save.h"
+#include "shortcut/link.h"
+#include "shortcut/posix/entry.h"
+#include "shortcut/posix/save.h"
 
 namespace shortcut {
 namespace {

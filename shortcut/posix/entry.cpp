@@ -1,5 +1,5 @@
 // The desktop entry's text and names, and which texts it can carry.
-#include "tools/shortcut/posix/entry.h"
+#include "shortcut/posix/entry.h"
 
 #include <stdint.h>
 

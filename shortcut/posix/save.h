@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/shortcut/message.h"
+#include "shortcut/message.h"
 
 namespace shortcut {
 

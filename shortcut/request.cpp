@@ -1,5 +1,5 @@
 // Reading the tool's switches into a request.
-#include "tools/shortcut/request.h"
+#include "shortcut/request.h"
 
 namespace shortcut {
 namespace {
