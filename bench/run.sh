@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # The cost of a run of each program against its floor: a minimal program of our
 # own that makes only the system calls of the same job (bench/native,
 # bench/win32). Builds everything in its own trees, build/bench-native,

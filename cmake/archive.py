@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """Packs a directory into a .zip or .tar.gz that depends on nothing but its files.
 
 Entry order, times, owners and modes are fixed: every entry has the given time

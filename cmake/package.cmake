@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # What `cmake --install` puts where, and the packages CPack makes of it:
 #
 #   win32           pinlink-kovra-<version>-win32.zip: the three .exe, README.txt

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Run by CPack's External generator for the win32 and static Linux packages:
 # the staged files become one .zip or .tar.gz with a SHA256SUMS beside them.
 #

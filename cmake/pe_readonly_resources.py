@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """Makes the resource section of a linked PE image read-only, in place.
 
 GNU ld gives a section named .rsrc the characteristics readable and writable

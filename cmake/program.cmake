@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # add_program(name source...): one of the shipped programs, on the process frame.
 #
 # On Windows it is a graphical-subsystem executable whose raw entry point is the

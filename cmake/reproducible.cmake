@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Byte-identical outputs from the same commit, wherever the tree is and
 # whenever it is built.
 #

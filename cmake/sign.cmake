@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Signs one PE image in place with osslsigncode: an Authenticode signature
 # over SHA-256, without a time stamp unless TIMESTAMP_URL names a server.
 #

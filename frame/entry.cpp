@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The process entry: from the system's start-up information to WINMAIN, the
 // program's exit step and the end of the process with exit code 0.
 #include "frame/frame.h"

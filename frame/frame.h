@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The process frame: what it asks of a program and what it hands to it.
 #ifndef FRAME_FRAME_H
 #define FRAME_FRAME_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Guarded system calls: CallLock, the error mode around each call, and the
 // classification of last-error codes.
 #include "frame/guard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Guarded system calls and the recording of failures.
 #ifndef FRAME_GUARD_H
 #define FRAME_GUARD_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Cutting the command tail from the command line, and the show state.
 #include "frame/tail.h"
 

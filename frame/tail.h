@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The two values the frame derives from the system at start-up.
 #ifndef FRAME_TAIL_H
 #define FRAME_TAIL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Counted byte strings in the ANSI code page; no terminator is part of the value.
 #ifndef FRAME_TEXT_H
 #define FRAME_TEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Composition of the tool's command line from its twelve pieces.
 #include "launcher/compose.h"
 

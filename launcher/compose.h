@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The command line for the outside "shortcut" tool, composed of twelve pieces:
 //
 //   shortcut /A:C /T:"<directory>\<target>" /F:"<desktop>\<name>"

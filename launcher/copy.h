@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Copying bytes without a C library.
 #ifndef LAUNCHER_COPY_H
 #define LAUNCHER_COPY_H

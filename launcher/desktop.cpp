@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The desktop folder, found through the shell.
 #include "launcher/desktop.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The file-system path of the current user's desktop folder.
 #ifndef LAUNCHER_DESKTOP_H
 #define LAUNCHER_DESKTOP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The current directory, read through a guarded call.
 #include "launcher/directory.h"
 

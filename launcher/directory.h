@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The process's current directory as a text.
 #ifndef LAUNCHER_DIRECTORY_H
 #define LAUNCHER_DIRECTORY_H

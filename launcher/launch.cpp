@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Child processes: the command-line buffer, the start and the wait.
 #include "launcher/launch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Starting a child process from one command text, and waiting for it.
 #ifndef LAUNCHER_LAUNCH_H
 #define LAUNCHER_LAUNCH_H

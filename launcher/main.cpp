@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The entry of pinlink on the process frame.
 #include "frame/frame.h"
 #include "launcher/pinlink.h"

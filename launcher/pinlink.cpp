@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The steps of pinlink, in the order its system calls must come: the desktop
 // folder, the split of the request, the current directory, the start of the
 // tool and the wait for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The job of pinlink: put a shortcut on the current user's desktop by starting
 // the outside "shortcut" tool, minimised, and waiting for it.
 #ifndef LAUNCHER_PINLINK_H

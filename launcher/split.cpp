@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The split of the request text at its first ";".
 #include "launcher/split.h"
 

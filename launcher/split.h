@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The request text of the launcher: a target and a shortcut name, joined by
 // the first ";".
 #ifndef LAUNCHER_SPLIT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Numbered file channels: open a file for output, write texts and line ends to
 // it straight through, close it. Every system call goes through GuardedCall.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Closing channels: cut the file behind the last byte written, close the
 // handle, release the record, whatever fails on the way.
 #include "marker/channels.h"

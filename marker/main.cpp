@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // kovra: leaves the marker file kovra.flg in the current directory, holding the
 // line "kovra" ended by CR LF. It reads no input, shows nothing and always ends
 // with exit code 0; a failed step is recorded and the next step runs anyway.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Decoding of the mode word into the arguments of CreateFileA.
 #include "marker/mode.h"
 

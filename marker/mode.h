@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // How a channel is opened: the mode word and what it asks of CreateFileA.
 #ifndef MARKER_MODE_H
 #define MARKER_MODE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Opening a channel: the checks that need no system call, the new record in the
 // channel table, then the creation of the file and, for output, its emptying.
 #include "marker/channels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The channel table and its lock.
 #include "marker/table.h"
 

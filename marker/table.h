@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The channel table: every open file channel of the process, newest first.
 //
 // ChannelTableLock guards the list and is held only inside the functions of

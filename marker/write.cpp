@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writing to a channel: each text and each line end is one WriteFile call,
 // straight to the file, with nothing buffered and nothing flushed.
 #include "marker/channels.h"

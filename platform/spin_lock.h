@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The one spin lock of the system: a 32-bit word, 0 free, -1 held.
 #ifndef PLATFORM_SPIN_LOCK_H
 #define PLATFORM_SPIN_LOCK_H

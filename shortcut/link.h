@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The one job of the tool: create the shortcut that a request asks for, or
 // replace the one that is there. Each side of the build has its own writer,
 // shortcut/win/link.cpp (a Shell Link through the shell) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The report line: joining texts into a fixed buffer.
 #include "shortcut/message.h"
 

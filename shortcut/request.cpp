@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Reading the tool's switches into a request.
 #include "shortcut/request.h"
 

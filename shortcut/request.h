@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The request on the tool's command line: shortcut /A:C /T:target /F:file.
 //
 // Each argument is one switch: a slash, a letter in either case, a colon and

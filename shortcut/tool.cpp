@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The tool's run: parse, write, and the one line that says what failed.
 #include "shortcut/tool.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The tool's run, shared by both sides: the request, the shortcut and the exit
 // code. Each side's entry gets the arguments in its own way and puts the
 // report where its users see it.

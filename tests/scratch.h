@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A scratch directory for one test. It is made fresh, so that the test starts
 // from nothing and sees no other test's files, and it is removed with all of
 // its content afterwards, so that no test leaves anything behind.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # The README's first command. Installs what the build needs (tools/setup.sh),
 # builds the programs natively, and shows them at work in a scratch directory
 # with a scratch HOME: kovra leaves its marker file, then pinlink, with our

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Builds the three release packages of this tree, each in a build tree of its
 # own with only what the package needs (the programs and the tool, no tests):
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Installs with apt-get what one command of the project needs on a Debian
 # machine, and nothing more, so that a newcomer's first command is quick.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Builds every preset in its own build tree and runs every test: the native
 # suite, then the Windows programs under Wine, the native suite on the static
 # build, then the sanitizer builds and a short fuzzing run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The floor of kovra: the least a program can do to leave the marker file, made
 // with the operating system's own calls (this file calls POSIX directly, as a
 // floor must). Open or create the file, make sure no other process has it open

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The floor of pinlink: the least a program can do to start the shortcut tool
 // for a request target;name, made with the operating system's own calls (this
 // file calls POSIX directly, as a floor must). Read the current directory, take

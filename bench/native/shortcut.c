@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A "shortcut" tool that does nothing at all, for timing what starts it: no C
 // library, no dynamic loader, only the exit (this file calls the kernel
 // directly). Both pinlink and its floor start this same tool.

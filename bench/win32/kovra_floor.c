@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The floor of kovra.exe: the eight file calls of the marker job and the end of
 // the process, with a raw entry and nothing else (this file calls the Windows
 // API directly, as a floor must). No guarded calls, no channels, no export.

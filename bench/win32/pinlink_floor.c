@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The floor of pinlink.exe: the calls of the launcher's job and the end of the
 // process, with a raw entry and nothing else (this file calls the Windows API
 // directly, as a floor must): the command line, the desktop folder, the current

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A "shortcut" tool that does nothing at all, for timing what starts it (this
 // file calls the Windows API directly). pinlink.exe and its floor start this
 // same tool, found beside them.

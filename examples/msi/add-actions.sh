@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Zlib
 # Adds to a package that wixl made from pinlink-kovra.wxs the two actions that
 # run kovra and then pinlink in the install folder, and the removal of what
 # they make. wixl has no way to write either.

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: Zlib
 ; An NSIS installer that ships pinlink, kovra and the shortcut tool in one
 ; folder and then runs kovra and pinlink from that folder, as a product's own
 ; installer would.

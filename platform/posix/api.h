@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: the declarations of our own Win32 ANSI layer. Only the types,
 // constants and calls that the programs, tools and test fixtures use.
 #ifndef PLATFORM_POSIX_API_H

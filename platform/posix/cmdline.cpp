@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: splitting and quoting Windows command lines. Pure text work.
 #include "platform/posix/cmdline.h"
 

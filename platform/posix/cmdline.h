@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: Windows command lines, split into arguments and quoted back.
 #ifndef PLATFORM_POSIX_CMDLINE_H
 #define PLATFORM_POSIX_CMDLINE_H

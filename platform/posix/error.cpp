@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: the last-error code, the error mode and the errno-to-code table.
 #include "platform/posix/internal.h"
 

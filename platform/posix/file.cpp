@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: CreateFileA and the current directory, with Windows semantics
 // for names, dispositions, share modes, the read-only attribute and last-error
 // codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: the handle table. Handles are small multiples of four, as on
 // Windows, so that no handle is null and none reads as negative.
 #include "platform/posix/internal.h"

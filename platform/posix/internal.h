@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: what the files of the layer share among themselves. Only generic
 // POSIX code; nothing here is part of the programs' interface.
 #ifndef PLATFORM_POSIX_INTERNAL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: reading, writing, moving and cutting an open file, with the
 // last-error codes Windows gives, pipes and devices included.
 #include "platform/posix/internal.h"

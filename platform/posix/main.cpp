@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: the C entry point of the programs. It takes note of the command
 // line and the start-up record, then hands over to the frame, which never returns.
 #include "platform/posix/internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: the process heap, and the working blocks of the layer itself.
 //
 // Small blocks come from a static arena first, so that a run that asks for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: opening a name under a disposition, following dangling links,
 // and the lease that tells whether another process has the file open.
 #include "platform/posix/open.h"

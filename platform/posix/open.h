@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: how CreateFileA reaches the file behind a name and checks that
 // no one else has it open.
 #ifndef PLATFORM_POSIX_OPEN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: child processes started with Windows semantics: one command
 // line, split by the Windows rules, the program found as CreateProcessA finds
 // it, a start-up record, and the wait for the child's end.

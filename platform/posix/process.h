@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: what the start-up code of a process and the code that starts
 // child processes share.
 #ifndef PLATFORM_POSIX_PROCESS_H

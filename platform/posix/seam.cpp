@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: the fault seam's table. Plain data, no system calls.
 #include "platform/posix/seam.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: the fault seam of the layer, for tests only. Once a test has
 // reset the seam or armed a fault, every call of the layer counts itself here
 // and appends itself to a short trace; a test can make the Nth call of one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: how a program to start is found, as CreateProcessA finds it, with
 // the differences that keep a planted program from being started.
 #include "platform/posix/process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: shell folders. The desktop is the one that freedesktop desktops
 // define: XDG_DESKTOP_DIR in the user's user-dirs.dirs, else $HOME/Desktop.
 #include "platform/posix/internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // POSIX side: process start-up and end: the command line and start-up record
 // that a parent on this layer handed over, the module handle, and sleeping.
 #include "platform/posix/internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Windows side: only the system's own headers and what the programs need beside them.
 #ifndef PLATFORM_WIN_API_H
 #define PLATFORM_WIN_API_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Windows side: the two memory routines the compiler may call on its own.
 // The executables link no C runtime, yet GCC may still emit calls to memset and
 // memcpy for zeroing records or copying blocks; these plain loops answer them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The desktop entry's text and names, and which texts it can carry.
 #include "shortcut/posix/entry.h"
 

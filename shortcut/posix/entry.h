@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The text of a freedesktop desktop entry for a shortcut, and the names it
 // goes by. Pure functions over byte strings, so that every rule of the
 // entry's quoting can be tested on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The shortcut as a freedesktop desktop entry: an application entry for a
 // program that the user may run, a link entry for anything else. Only texts
 // that readers take as they are go into an entry; any other request is

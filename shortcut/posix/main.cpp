@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The tool's entry on Linux: an ordinary program, whose report goes to stderr.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Linux side of the tool: a file replaced in one step and made to last.
 //
 // The text goes to an unnamed file in the folder (O_TMPFILE), which vanishes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Linux side of the tool: a file in a folder replaced in one step.
 #ifndef TOOLS_SHORTCUT_POSIX_SAVE_H
 #define TOOLS_SHORTCUT_POSIX_SAVE_H

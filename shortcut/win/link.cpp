@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The shortcut as a Shell Link file, made by the shell's own implementation:
 // an IShellLinkA holds the target and its working folder, and its
 // IPersistStream writes the link into memory. shortcut/win/save.cpp then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The tool's entry on Windows. The executable is built like the programs: a
 // raw entry point, no C or C++ runtime, and the graphical subsystem, so that
 // pinlink, which has no window, starts it without a console window. It takes

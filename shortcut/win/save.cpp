@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Windows side of the tool: a file replaced in one step, and error texts.
 //
 // The new bytes go to a temporary file in the same folder, which is marked for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Windows side of the tool: putting a file's new bytes in place in one step,
 // and the system's words for what failed.
 #ifndef TOOLS_SHORTCUT_WIN_SAVE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The command-line cases of pinlink from tests/cases/commandline.tsv, as data
 // for the unit tests. The build generates their definitions from the table.
 #ifndef TESTS_CASES_COMMANDLINE_H

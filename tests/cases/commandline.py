@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """Reads commandline.tsv, the one table of pinlink's command-line cases, for
 the end-to-end tests and the fuzz seeds, and writes it out as C++ data for the
 unit tests:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """Runs the built programs as processes in scratch directories.
 
 The same cases run natively and under Wine. Each program is started through the

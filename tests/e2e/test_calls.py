@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """How the programs start the tool and which system calls they make.
 
 Under Wine, Wine's relay trace (WINEDEBUG=+relay) of one run of each program,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """The Windows executables as files: what a loader and an installer see.
 
 Reads the PE headers directly: machine, subsystem, security flags, exports,

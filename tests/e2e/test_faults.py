@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """Both programs under hostile conditions; kovra's cases here, pinlink's in
 test_faults_pinlink, which uses the helpers below. kovra: odd current
 directories, a command tail of any bytes, a full file system, and a marker

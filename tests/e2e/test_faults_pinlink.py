@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """pinlink under hostile conditions: command tails of any length and any bytes,
 a current directory too long for MAX_PATH or one that cannot be read, and a
 "shortcut" on the search path that is no program. The helpers and the rules

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """The process frame end to end: the command tail cut from the real command
 line, the show state, the exit step and the exit code, through a probe program."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """The example installers as the programs' real clients, under Wine: the NSIS
 installer run silently (/S) and the Windows Installer package installed by
 msiexec without a user interface (/qn). Each puts pinlink, kovra and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """kovra end to end: the marker file it leaves in its current directory, and
 the files it must leave exactly as they were when the marker cannot be written.
 Every run ends with exit code 0, whatever happened."""

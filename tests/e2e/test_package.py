@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """The release packages as a user gets them: made with cpack from the build
 tree, unpacked with the system's own tools, and the programs run from there.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """pinlink end to end: the built program run in a scratch directory with a
 scratch HOME, with a stand-in "shortcut" tool that it finds by its bare name.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """Our "shortcut" tool end to end: pinlink finds it by its bare name on the
 search path and the shortcut appears on the desktop, natively as a desktop
 entry in the scratch HOME's Desktop, under Wine as a Shell Link on the prefix

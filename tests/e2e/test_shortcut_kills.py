@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """The tool killed at chosen moments of its save, natively and under Wine:
 afterwards the folder holds the old shortcut or the new one, whole.
 """

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """What readers that no one here wrote make of the tool's shortcuts: natively
 desktop-file-validate and GLib, which loads each desktop entry and starts its
 program; under Wine lnkinfo and the shell's own link object. One table of

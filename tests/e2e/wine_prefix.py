@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """Creates and ends the Wine prefix that the win32 build's end-to-end tests
 share. The prefix and its HOME live inside the build tree, never in ~/.wine, so
 no test touches the user's own Wine set-up or desktop.

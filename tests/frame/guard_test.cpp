@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Guarded calls: classification, error mode, CallLock, and failure recording.
 #include "frame/guard.h"
 

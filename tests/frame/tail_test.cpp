@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The command tail cut and the show state.
 #include "frame/tail.h"
 #include "tests/cases/commandline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Unit tests of the text before a zero: by bytes, and by words within a buffer.
 #include "frame/text.h"
 

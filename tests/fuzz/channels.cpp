@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Fuzz target: the marker's channel layer under any sequence of operations,
 // with failures injected into chosen system calls through the platform seam.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The fuzz target's model of the marker's channel layer, written apart from
 // the layer: the channel numbers and names a program of steps uses, the faults
 // it injects, and what each step must do (the calls in order, the failure it

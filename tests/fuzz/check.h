@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the fuzz targets share: a check that ends the run on the spot, so that
 // libFuzzer keeps the input that broke it, and a cursor over the input bytes.
 #ifndef TESTS_FUZZ_CHECK_H

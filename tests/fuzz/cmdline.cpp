@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Fuzz target: the platform layer's splitting of command lines into arguments.
 //
 // Any input, up to its first zero, is split: that never fails, ends the list

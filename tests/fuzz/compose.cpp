@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Fuzz target: the split of pinlink's request, the command composed from it,
 // and what of it reaches the tool.
 //

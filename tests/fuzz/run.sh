@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Runs the fuzz targets of the fuzz preset, each for the given number of
 # seconds (default 300) on top of its seed corpus, and prints per target the
 # executions made and what was found.

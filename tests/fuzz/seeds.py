@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """Writes the seed corpora under corpus/, one file per case: the command lines
 of the tail-cut table, the requests of the composition and length tables,
 command lines for the platform's splitter, and small channel programs (kovra's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Fuzz target: the cut of the command tail from any command line.
 //
 // The input up to its first zero byte is the command line (the system hands it

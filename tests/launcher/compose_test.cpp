@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the tool is given for a request: the split at the first ";", the
 // twelve-piece composition with its doubled trailing backslashes, the whole
 // command up to the system's limit, and the arguments the tool reads from it,

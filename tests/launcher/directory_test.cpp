@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // ReadCurrentDirectory: the text as the system gives it, a directory of any
 // length read whole, and every way in which the directory counts as unreadable.
 #include "launcher/directory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // LaunchChild: which starts are recorded as failed, and when it waits.
 #include "launcher/launch.h"
 #include "platform/posix/seam.h"

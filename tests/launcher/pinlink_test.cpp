@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The whole run of pinlink: its system calls in their order, what each failure
 // leaves behind, and the line that the tool receives.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The system calls a run made, as the layer's fault seam traced them.
 #ifndef TESTS_LAUNCHER_TRACE_H
 #define TESTS_LAUNCHER_TRACE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The channel layer and kovra's main routine: opening a channel, the system
 // calls a whole run makes in their order, and what each failed open leaves in
 // the file system and in the error slot.

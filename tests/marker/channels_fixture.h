@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the channel tests share: the expected call sequences, the seam's trace,
 // and a fixture that runs each test in a directory of its own and checks that
 // every lock was given back.

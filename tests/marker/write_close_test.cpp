@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The channel layer: writing, closing one channel and all of them, what each
 // failure leaves in the file system and in the error slot, and the locks held
 // while an operation waits.

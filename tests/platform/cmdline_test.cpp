@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Splitting Windows command lines and quoting arguments back.
 #include "platform/posix/cmdline.h"
 

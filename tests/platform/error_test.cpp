@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The errno-to-code table and the process-wide error mode.
 #include "platform/posix/internal.h"
 

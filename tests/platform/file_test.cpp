@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Files with Windows semantics: dispositions, last-error codes, share modes,
 // the read-only attribute and device types.
 #include "platform/api.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The process heap: blocks of every size, zeroed on request, each its own.
 #include "platform/api.h"
 

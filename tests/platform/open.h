@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The file tests' open: CreateFileA with no security attributes, normal
 // attributes and no template, the arguments every open of kovra's kind has.
 #ifndef TESTS_PLATFORM_OPEN_H

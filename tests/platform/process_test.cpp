@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Child processes: how a program is found, what it is handed, and waiting.
 #include "platform/api.h"
 #include "tests/scratch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Share mode 0 against opens outside the layer, opens without data access, and
 // the dangling links that an open makes a file behind.
 #include "platform/api.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The desktop folder: user-dirs.dirs when it names one, else $HOME/Desktop,
 // by the rules that xdg-user-dir follows.
 #include "platform/api.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A program whose global needs a dynamic initialiser, which the link refuses.
 #include "platform/api.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Linked into the test fixtures that crash on purpose, in sanitizer builds only.
 // A sanitizer would otherwise catch the fault, print a report and exit with a
 // code of its own; the tests need the crash to stay a crash, as on Windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The desktop entry's text and names: the quoting of Exec= in its two layers
 // (quoted argument, then string escaping), the other values, and the entry's
 // file name for a shortcut file name.

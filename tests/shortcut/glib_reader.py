@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 """Reads desktop entries as GLib does, for the end-to-end tests of the tool.
 
 Run with Debian's /usr/bin/python3, which has the GLib bindings. Reads a JSON

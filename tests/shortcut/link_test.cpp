@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The desktop entry as a file: where it lands, which kind a target gets, its
 // mode, the replacement of an existing entry and what a failure leaves behind.
 #include "tests/scratch.h"

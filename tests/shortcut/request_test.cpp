@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The tool's command line, argument by argument, as one table: what the
 // Windows command-line rules leave of `shortcut /A:C /T:"..." /F:"..."`.
 #include "shortcut/request.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // CallLock, OpenLock and ChannelTableLock with several threads at once.
 //
 // The programs run one thread, but the locks are what keeps the process-wide
