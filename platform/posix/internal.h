@@ -7,6 +7,8 @@
 #include "platform/posix/api.h"
 #include "platform/posix/seam.h"
 
+#include <initializer_list>
+#include <string.h>
 #include <sys/types.h>
 
 // Takes note of the process's arguments and start-up record; main() calls it
@@ -24,6 +26,33 @@ inline char* PutDecimal(char* out, unsigned long value) {
   } while (value != 0);
   while (n > 0)
     *out++ = digits[--n];
+  return out;
+}
+
+// A counted piece of text, for Join.
+struct Piece {
+  const char* bytes;
+  size_t length;
+};
+
+inline Piece PieceOf(const char* text) {
+  return Piece{text, strlen(text)};
+}
+
+// The layer's one way of putting texts together: writes the pieces one after
+// another at out with a zero behind them and returns the position of that
+// zero. When they and the zero do not fit in capacity it writes nothing and
+// returns null.
+inline char* Join(char* out, size_t capacity, std::initializer_list<Piece> pieces) {
+  size_t total = 0;
+  for (const Piece& piece : pieces)
+    total += piece.length;
+  if (total >= capacity) return nullptr;
+  for (const Piece& piece : pieces) {
+    memcpy(out, piece.bytes, piece.length);
+    out += piece.length;
+  }
+  *out = 0;
   return out;
 }
 

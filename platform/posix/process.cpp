@@ -22,13 +22,6 @@ namespace {
 // The longest command line that Windows starts, in characters, with its zero.
 const size_t kCommandLineLimit = 32767;
 
-// Writes the text at out and returns the position behind it; the helpers below
-// build texts with it instead of printf, which is slow to set up.
-char* Put(char* out, const char* text, size_t length) {
-  memcpy(out, text, length);
-  return out + length;
-}
-
 // The parent's environment without any start-up record of its own, and a free
 // slot at the end for the child's.
 char** ChildEnvironment(void) {
@@ -58,8 +51,7 @@ char** ChildEnvironment(void) {
 const size_t kPidDigits = 10;
 char* StartupRecord(const char* line, DWORD flags, WORD show) {
   char head[sizeof kStartupVariable + kPidDigits + 3 * 11 + 1];
-  char* p = Put(head, kStartupVariable, sizeof kStartupVariable - 1);
-  *p++ = '=';
+  char* p = Join(head, sizeof head, {{kStartupVariable, sizeof kStartupVariable - 1}, {"=", 1}});
   for (size_t i = 0; i < kPidDigits; i++)
     *p++ = '0';
   const unsigned long fields[3] = {flags, show, GetErrorMode()};
@@ -72,7 +64,7 @@ char* StartupRecord(const char* line, DWORD flags, WORD show) {
   size_t length = strlen(line);
   char* record = static_cast<char*>(LayerAlloc(n + length + 1, false));
   if (record == nullptr) return nullptr;
-  Put(Put(record, head, n), line, length + 1);
+  Join(record, n + length + 1, {{head, n}, {line, length}});
   return record;
 }
 
