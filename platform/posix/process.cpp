@@ -117,7 +117,10 @@ int NullStandardStreams(void) {
   int error = 0;
   if (directory != nullptr && chdir(directory) != 0) error = errno;
   if (error == 0) error = NullStandardStreams();
+  // A Windows child inherits no signal dispositions: each one that this layer
+  // changed in the parent goes back to its default.
   if (error == 0 && LeaseBreaksIgnored()) signal(SIGIO, SIG_DFL);
+  if (error == 0 && BrokenPipesIgnored()) signal(SIGPIPE, SIG_DFL);
   if (error == 0) {
     execve(path, argv, env);
     error = errno;
