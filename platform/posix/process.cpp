@@ -192,10 +192,9 @@ bool Reap(HandleEntry* entry, bool block) {
 
 // Every handle of the layer is opened close-on-exec, so the child inherits none
 // of them, as with handle inheritance off; its standard streams are /dev/null.
-// Where this layer knowingly differs from Windows: handle inheritance,
-// security attributes and the creation flags are not looked at (the seam
-// records them for tests), and an environment other than the parent's is not
-// supported.
+// Where this layer knowingly differs from Windows (the start-up record in the
+// child's environment, the parameters not looked at, the search) is listed in
+// docs/native-layer.md.
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
                     LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup,
