@@ -29,32 +29,36 @@ const char* HomeDirectory(void) {
   return user != nullptr ? user->pw_dir : nullptr;
 }
 
-// Reads the first bytes of a user-dirs file, at most kUserDirsLimit of them,
-// into buffer; *cut says whether the file may go on behind them. False when
-// there is no regular file at the name. The file is followed through links,
-// as the shell's test -f does for xdg-user-dir. It is opened without
-// blocking, so that a FIFO at the name answers at once, and then anything but
-// a regular file (a FIFO, a device such as /dev/zero behind a link, a
-// directory) counts as no file.
-bool ReadUserDirs(const char* name, char* buffer, size_t* length, bool* cut) {
+// Opens the user-dirs file for reading; -1 when there is no regular file at
+// the name. The file is followed through links, as the shell's test -f does
+// for xdg-user-dir. It is opened without blocking, so that a FIFO at the name
+// answers at once, and then anything but a regular file (a FIFO, a device
+// such as /dev/zero behind a link, a directory) counts as no file.
+int OpenUserDirs(const char* name) {
   int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+// Reads the first bytes of the open file, at most kUserDirsLimit of them, for
+// the desktop. Kept out of line: its buffer takes stack only when there is a
+// file to read.
+__attribute__((noinline)) UserDirsDesktop ReadUserDirs(int fd, const char* home, char* out,
+                                                       size_t capacity) {
+  char text[kUserDirsLimit];
   size_t n = 0;
   while (n < kUserDirsLimit) {
-    ssize_t got = read(fd, buffer + n, kUserDirsLimit - n);
+    ssize_t got = read(fd, text + n, kUserDirsLimit - n);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     n += static_cast<size_t>(got);
   }
-  close(fd);
-  *length = n;
-  *cut = n == kUserDirsLimit;
-  return true;
+  return DesktopOfUserDirs(text, n, n == kUserDirsLimit, home, out, capacity);
 }
 
 // What the user's user-dirs.dirs says of the desktop. It is
@@ -69,11 +73,11 @@ UserDirsDesktop DesktopFromUserDirs(const char* home, char* out, size_t capacity
                    ? Join(name, sizeof name, {PieceOf(config), PieceOf("/user-dirs.dirs")})
                    : Join(name, sizeof name, {PieceOf(home), PieceOf("/.config/user-dirs.dirs")});
   if (!named) return kNoDesktopEntry;
-  char text[kUserDirsLimit];
-  size_t length = 0;
-  bool cut = false;
-  if (!ReadUserDirs(name, text, &length, &cut)) return kNoDesktopEntry;
-  return DesktopOfUserDirs(text, length, cut, home, out, capacity);
+  int fd = OpenUserDirs(name);
+  if (fd < 0) return kNoDesktopEntry;
+  UserDirsDesktop entry = ReadUserDirs(fd, home, out, capacity);
+  close(fd);
+  return entry;
 }
 
 // The desktop folder, found as xdg-user-dir finds it: the last assignment of
