@@ -8,6 +8,7 @@ Each package holds the licence; lintian checks the Debian package."""
 
 import gzip
 import os
+import re
 import subprocess
 import tarfile
 import unittest
@@ -91,6 +92,10 @@ class DebianPackage(Package):
             self.assertEqual(os.readlink(link), "../lib/pinlink-kovra/" + command)
         depends = check_output(["dpkg-deb", "--field", self.deb, "Depends"]).decode().strip()
         self.assertRegex(depends, r"^libc6 \(>= [0-9.]+\)$")
+        # The README tells users which glibc the package needs.
+        readme = harness.read(os.path.join(SOURCE, "README.md")).decode()
+        claimed = re.search(r"glibc ([0-9.]+) or\s+later", readme)
+        self.assertEqual(claimed and claimed.group(1), depends.split(">= ")[1].rstrip(")"))
         for name in PROGRAMS:
             described = check_output(["file", "-b", os.path.join(private, name)]).decode()
             self.assertIn("stripped", described.replace("not stripped", "NOT"), name)
