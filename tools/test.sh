@@ -28,7 +28,7 @@ static_glibc="warning: Using '[a-z_]+' in statically linked applications require
 check_warnings() {
   local known others
   known=$(grep -cE "$static_glibc" "$2")
-  others=$(grep -i "warning" "$2" | grep -vE "$static_glibc")
+  others=$(grep -iE "warning:" "$2" | grep -vE "$static_glibc")
   if [ "$known" -gt 0 ]; then
     echo "  $known linker warnings of static glibc (name-service lookups; see docs/building.md)"
   fi

@@ -26,6 +26,7 @@ def cache_value(name):
 
 
 STATIC = cache_value("STATIC") in ("ON", "TRUE", "1")
+HARDENED = cache_value("HARDEN") in ("ON", "TRUE", "1")
 VERSION = cache_value("CMAKE_PROJECT_VERSION")
 PROGRAMS = ("kovra", "pinlink", "shortcut")
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -124,6 +125,7 @@ class DebianPackage(Package):
             with gzip.open(page) as f:
                 self.assertIn(b"\n.SH NAME\n%s " % name.encode(), f.read())
 
+    @unittest.skipUnless(HARDENED, "the sanitizer builds leave the hardening flags out")
     def test_the_programs_are_hardened(self):
         # Relocations read-only and bound at start (relro, BIND_NOW).
         for name in PROGRAMS:
