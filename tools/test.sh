@@ -57,7 +57,10 @@ build() {
 run() {
   local log=$logs/test-$1.log start=$SECONDS
   printf 'test  %-7s' "$1"
-  if ctest --preset "$1" --output-junit "$logs/$1.xml" >"$log" 2>&1; then
+  # The whole output of every test goes into the results, for the summary to
+  # read the end-to-end modules' cases and reasons from.
+  if ctest --preset "$1" --output-junit "$logs/$1.xml" --test-output-size-passed 4000000 \
+    --test-output-size-failed 4000000 >"$log" 2>&1; then
     echo " ok"
   else
     echo " FAILED (log: ${log#"$PWD"/})"
