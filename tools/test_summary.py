@@ -12,6 +12,7 @@ suites each reason was met in, the name of each failed test, one table
 no results, else 0.
 """
 
+import ast
 import os
 import re
 import sys
@@ -31,6 +32,14 @@ def gtest_or_ctest_reason(case, out):
     return skipped.get("message", "") if skipped is not None else "not run"
 
 
+def unquote(text):
+    """A reason as unittest printed it (a Python string literal), as written."""
+    try:
+        return ast.literal_eval(text)
+    except (SyntaxError, ValueError):
+        return text
+
+
 def count_case(case):
     """(passed, failed, [skip reasons]) of one CTest test."""
     out = case.findtext("system-out") or ""
@@ -41,7 +50,7 @@ def count_case(case):
     if not ran or not end:
         return (0, 1, []) if failed else (1, 0, [])
     counts = dict((k, int(v)) for k, v in re.findall(r"(\w+)=(\d+)", end.group(2) or ""))
-    reasons = [m.group(2) for m in UNITTEST_SKIP.finditer(out)]
+    reasons = [unquote(m.group(0).split(" ... skipped ", 1)[1]) for m in UNITTEST_SKIP.finditer(out)]
     bad = counts.get("failures", 0) + counts.get("errors", 0) + counts.get("unexpected_successes", 0)
     if failed and not bad:
         bad = 1  # the module itself failed (a time-out, a crash)
