@@ -16,7 +16,49 @@ bool HasQuotationMark(const char* value) {
   return false;
 }
 
+// The characters that Windows forbids in a file name, besides the separators
+// and the control characters.
+bool IsForbidden(char c) {
+  const unsigned char b = static_cast<unsigned char>(c);
+  if (b < 0x20) return true;
+  for (const char* p = ":<>\"|?*"; *p != 0; ++p) {
+    if (c == *p) return true;
+  }
+  return false;
+}
+
+bool IsLetter(char c) {
+  return Upper(c) >= 'A' && Upper(c) <= 'Z';
+}
+
 } // namespace
+
+const char* ShortcutName(const char* file) {
+  const char* name = file;
+  for (const char* p = file; *p != 0; ++p) {
+    if (*p == '\\' || *p == '/') name = p + 1;
+  }
+  if (name == file && IsLetter(file[0]) && file[1] == ':') name += 2;
+  return name;
+}
+
+bool CheckShortcutName(const char* name, Message* error) {
+  if (*name == 0) return Fail(error, "the shortcut file has no name");
+  for (const char* p = name; *p != 0; ++p) {
+    if (!IsForbidden(*p)) continue;
+    const char quoted[] = {'"', *p, '"', 0};
+    const char* shown = static_cast<unsigned char>(*p) < 0x20 ? "a control character" : quoted;
+    return Fail(error, "the shortcut's name may not hold ", shown,
+                ", as no Windows file name does: ", name);
+  }
+  const char ending[] = ".lnk";
+  size_t i = 0;
+  while (ending[i] != 0 && (name[i] == ending[i] || name[i] == Upper(ending[i])))
+    ++i;
+  if (ending[i] == 0 && name[i] == 0)
+    return Fail(error, "the shortcut's name is only the ending: ", name);
+  return true;
+}
 
 bool ParseRequest(int count, const char* const* args, Request* request, Message* error) {
   // One slot per known switch; a switch given twice is refused rather than

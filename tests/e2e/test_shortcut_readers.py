@@ -15,7 +15,7 @@ import time
 import unittest
 
 import harness
-from shortcut_tool import AWKWARD, run_tool, tree
+from shortcut_tool import AWKWARD, run_tool, shortcut_name, tree
 
 
 # Debian's own Python, which has the GLib bindings, and our reader on top.
@@ -89,7 +89,7 @@ class ReadersTakeEveryEntry(harness.Case):
             notes = os.path.join(folder, "notes " + os.path.basename(folder) + ".txt")
             self.make(program, RECORDER, 0o755)
             self.make(notes, b"notes\n", 0o644)
-            name = text.replace("\\", " ")
+            name = shortcut_name(text.replace("\\", " "))
             cases.append((text, "Application", program, name))
             cases.append((text, "Link", notes, name + " notes"))
         entries = [self.request(target, name) for _, _, target, name in cases]
@@ -121,8 +121,8 @@ class ReadersTakeEveryEntry(harness.Case):
         self.make(latin, RECORDER, 0o755)
         desktop = self.scratch.desktop.encode()
         cases = [
-            (program.encode(), b"tab\there", 2, "not UTF-8 without control characters"),
-            (program.encode(), b"bell\x07", 2, "not UTF-8 without control characters"),
+            (program.encode(), b"tab\there", 2, "may not hold a control character"),
+            (program.encode(), b"bell\x07", 2, "may not hold a control character"),
             (program.encode(), b"del\x7f", 2, "not UTF-8 without control characters"),
             (program.encode(), b"c1 \xc2\x85", 2, "not UTF-8 without control characters"),
             (program.encode(), b"latin \xe9", 2, "not UTF-8 without control characters"),
