@@ -17,8 +17,9 @@ win32=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
 # a Shell Link reader, the desktop-entry validator and GLib's own parser.
 clients=(nsis wixl msitools liblnk-utils desktop-file-utils python3-gi gir1.2-glib-2.0
          libglib2.0-bin xdg-user-dirs)
-# clang and its sanitizer and libFuzzer runtimes (the unversioned package).
-hardening=(clang libclang-rt-dev)
+# clang and its sanitizer and libFuzzer runtimes (the unversioned package), and
+# GLib to build against, whose parsers a fuzz target links to read entries back.
+hardening=(clang libclang-rt-dev libglib2.0-dev pkg-config)
 counters=(valgrind strace hyperfine)
 release=(unzip dpkg-dev osslsigncode openssl)
 

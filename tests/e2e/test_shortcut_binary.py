@@ -30,6 +30,8 @@ class NativeTool(unittest.TestCase):
         self.tool = harness.program("shortcut")
 
     def test_no_cpp_runtime_is_linked_or_loaded(self):
+        if cache("SANITIZE"):
+            self.skipTest("the sanitizers' checks of C++ code call the C++ ABI library")
         dynamic = subprocess.run(["readelf", "-d", "-W", self.tool], capture_output=True,
                                  check=True).stdout.decode()
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", dynamic)
