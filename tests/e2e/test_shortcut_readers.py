@@ -159,6 +159,29 @@ class ReadersTakeEveryEntry(harness.Case):
         self.assertIn("File name too long", lines[0])
         self.assertEqual(os.listdir(self.scratch.desktop), [])
 
+    def test_every_ending_gives_an_entry_the_readers_take(self):
+        # The validator takes only a lower-case ".desktop"; any other ending
+        # gets one appended, and the name shown keeps it.
+        program = os.path.join(self.scratch.work, "run")
+        self.make(program, RECORDER, 0o755)
+        cases = [("Tool.DESKTOP", "Tool.DESKTOP.desktop", "Tool.DESKTOP"),
+                 ("Mine.desktop", "Mine.desktop", "Mine"),
+                 ("Old.LNK", "Old.desktop", "Old"),
+                 ("v1.2 Tool", "v1.2 Tool.desktop", "v1.2 Tool"),
+                 (".hidden.lnk", ".hidden.desktop", ".hidden")]
+        entries = []
+        for name, file, _ in cases:
+            code, lines, _ = run_tool(["/A:C", "/T:" + program,
+                                       "/F:" + self.scratch.desktop + "/" + name],
+                                      self.scratch.work)
+            self.assertEqual((code, lines), (0, []), name)
+            entries.append(os.path.join(self.scratch.desktop, file))
+            self.validate(entries[-1])
+        for (name, _, shown), result in zip(cases, self.glib(entries)):
+            with self.subTest(name=name):
+                self.assertTrue(result["loaded"])
+                self.assertEqual(result["name"], shown)
+
     def test_the_mode_follows_the_umask_with_the_owner_execute_bit(self):
         program = os.path.join(self.scratch.work, "run")
         self.make(program, RECORDER, 0o755)
