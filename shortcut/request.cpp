@@ -16,19 +16,12 @@ bool HasQuotationMark(const char* value) {
   return false;
 }
 
-// The characters that Windows forbids in a file name, besides the separators
-// and the control characters.
+// Whether Windows forbids the byte in a file name, the separators aside: the
+// control characters and " * : < > ? |. Bit b of the mask stands for byte
+// 32 + b.
 bool IsForbidden(char c) {
-  const unsigned char b = static_cast<unsigned char>(c);
-  if (b < 0x20) return true;
-  for (const char* p = ":<>\"|?*"; *p != 0; ++p) {
-    if (c == *p) return true;
-  }
-  return false;
-}
-
-bool IsLetter(char c) {
-  return Upper(c) >= 'A' && Upper(c) <= 'Z';
+  const unsigned b = static_cast<unsigned char>(c);
+  return b < 32 || b == '|' || (b - 32 < 32 && (0xD4000404u >> (b - 32)) & 1);
 }
 
 } // namespace
@@ -38,26 +31,21 @@ const char* ShortcutName(const char* file) {
   for (const char* p = file; *p != 0; ++p) {
     if (*p == '\\' || *p == '/') name = p + 1;
   }
-  if (name == file && IsLetter(file[0]) && file[1] == ':') name += 2;
+  const unsigned letter = static_cast<unsigned>((file[0] | 0x20) - 'a');
+  if (name == file && letter < 26 && file[1] == ':') name += 2;
   return name;
 }
 
 bool CheckShortcutName(const char* name, Message* error) {
-  if (*name == 0) return Fail(error, "the shortcut file has no name");
+  const char* why = *name == 0 ? "the shortcut's name is empty: " : nullptr;
   for (const char* p = name; *p != 0; ++p) {
-    if (!IsForbidden(*p)) continue;
-    const char quoted[] = {'"', *p, '"', 0};
-    const char* shown = static_cast<unsigned char>(*p) < 0x20 ? "a control character" : quoted;
-    return Fail(error, "the shortcut's name may not hold ", shown,
-                ", as no Windows file name does: ", name);
+    if (IsForbidden(*p)) why = "the shortcut's name holds a character that Windows forbids: ";
   }
-  const char ending[] = ".lnk";
-  size_t i = 0;
-  while (ending[i] != 0 && (name[i] == ending[i] || name[i] == Upper(ending[i])))
-    ++i;
-  if (ending[i] == 0 && name[i] == 0)
-    return Fail(error, "the shortcut's name is only the ending: ", name);
-  return true;
+  // ".lnk" alone, in any case: the bits 0x20 fold only these letters here.
+  if (name[0] == '.' && (name[1] | 0x20) == 'l' && (name[2] | 0x20) == 'n' &&
+      (name[3] | 0x20) == 'k' && name[4] == 0)
+    why = "the shortcut's name is only the ending .lnk: ";
+  return why == nullptr || Fail(error, why, name);
 }
 
 bool ParseRequest(int count, const char* const* args, Request* request, Message* error) {
