@@ -37,11 +37,12 @@ const char* ShortcutName(const char* file) {
 }
 
 bool CheckShortcutName(const char* name, Message* error) {
-  const char* why = *name == 0 ? "the shortcut's name is empty: " : nullptr;
+  // A file that ends in a separator names a folder, not a shortcut.
+  const char* why = *name == 0 ? "the shortcut file has no name: " : nullptr;
   for (const char* p = name; *p != 0; ++p) {
-    if (IsForbidden(*p)) why = "the shortcut's name holds a character that Windows forbids: ";
+    if (IsForbidden(*p)) why = "the shortcut's name holds a character Windows forbids: ";
   }
-  // ".lnk" alone, in any case: the bits 0x20 fold only these letters here.
+  // ".lnk" alone, in any case: the bit 0x20 folds only these letters here.
   if (name[0] == '.' && (name[1] | 0x20) == 'l' && (name[2] | 0x20) == 'n' &&
       (name[3] | 0x20) == 'k' && name[4] == 0)
     why = "the shortcut's name is only the ending .lnk: ";
@@ -87,9 +88,6 @@ bool ParseRequest(int count, const char* const* args, Request* request, Message*
   }
   if (target == nullptr || *target == 0) return Fail(error, "missing /T: (the target)");
   if (file == nullptr || *file == 0) return Fail(error, "missing /F: (the shortcut file)");
-  // A file name that ends in a separator names a folder, not a shortcut.
-  const char last = file[Length(file) - 1];
-  if (last == '\\' || last == '/') return Fail(error, "the shortcut file has no name: ", file);
 
   request->target = target;
   request->file = file;

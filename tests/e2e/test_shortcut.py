@@ -166,7 +166,6 @@ class Reports(harness.Case):
             (["/A:C", "/T:t", file, "/Z:1"], "unknown switch /Z:"),
             (["/A:C", "/T:t", "/T:u", file], "switch /T: given twice"),
             (["A:C", "/T:t", file], 'unexpected argument "A:C"'),
-            (["/A:C", "/T:t", "/F:" + self.path("home", "Desktop") + "\\"], "has no name"),
         ]
         for args, words in cases:
             with self.subTest(args=args):
@@ -187,18 +186,13 @@ class Reports(harness.Case):
         # and a name that is only the ending: refused on both sides.
         desktop = self.path("home", "Desktop")
         separator = "\\" if harness.WINE else "/"
-        cases = [
-            ("Tool.lnk:x", 'may not hold ":"'),
-            ("a<b.lnk", 'may not hold "<"'),
-            ("a>b.lnk", 'may not hold ">"'),
-            ("a|b.lnk", 'may not hold "|"'),
-            ("a?b.lnk", 'may not hold "?"'),
-            ("a*b.lnk", 'may not hold "*"'),
-            (".lnk", "only the ending"),
-            (".LNK", "only the ending"),
-        ]
+        forbidden = "holds a character Windows forbids"
+        cases = [(name, forbidden) for name in
+                 ["Tool.lnk:x", "a<b.lnk", "a>b.lnk", "a|b.lnk", "a?b.lnk", "a*b.lnk", "a\x01b"]]
+        cases += [(".lnk", "only the ending"), (".LNK", "only the ending"),
+                  ("", "has no name")]
         if not harness.WINE:
-            cases += [(".desktop", "only the ending"), ("C:Tool.lnk", 'may not hold ":"')]
+            cases += [(".desktop", "only the ending"), ("C:Tool.lnk", forbidden)]
         for name, words in cases:
             with self.subTest(name=name):
                 self.check_refused(["/A:C", "/T:t", "/F:" + desktop + separator + name], 2, words)

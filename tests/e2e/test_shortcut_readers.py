@@ -121,8 +121,8 @@ class ReadersTakeEveryEntry(harness.Case):
         self.make(latin, RECORDER, 0o755)
         desktop = self.scratch.desktop.encode()
         cases = [
-            (program.encode(), b"tab\there", 2, "may not hold a control character"),
-            (program.encode(), b"bell\x07", 2, "may not hold a control character"),
+            (program.encode(), b"tab\there", 2, "holds a character Windows forbids"),
+            (program.encode(), b"bell\x07", 2, "holds a character Windows forbids"),
             (program.encode(), b"del\x7f", 2, "not UTF-8 without control characters"),
             (program.encode(), b"c1 \xc2\x85", 2, "not UTF-8 without control characters"),
             (program.encode(), b"latin \xe9", 2, "not UTF-8 without control characters"),

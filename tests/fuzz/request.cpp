@@ -5,7 +5,7 @@
 // The input, cut at its zero bytes, is the list of arguments. The parser never
 // reads past them; what it accepts agrees with a model of the switches (each
 // of /A:C, /T: and /F: once, in any case and order, nothing else, no quotation
-// mark, no empty value, no file ending in a separator) and points into the
+// mark, no empty value) and points into the
 // arguments; what it refuses gets a line. The name of an accepted request is
 // the last step of its file (after any drive), and the name rules agree with
 // their model: no : < > " | ? *, no byte below 0x20, not empty and not ".lnk"
@@ -42,7 +42,7 @@ bool ModelAccepts(const std::vector<std::string>& args, std::string* target, std
   if (slots[0]->size() != 4 || Upper((*slots[0])[3]) != 'C') return false;
   *target = slots[1]->substr(3);
   *file = slots[2]->substr(3);
-  return file->back() != '\\' && file->back() != '/';
+  return true;
 }
 
 std::string ModelName(const std::string& file) {

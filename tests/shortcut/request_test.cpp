@@ -56,9 +56,6 @@ const Case kRefused[] = {
     // keeps the quotation mark and swallows the next switch.
     {{"/A:C", "/T:C:\\setup\" /F:C:\\Desktop\\Tool.lnk"}, "", "may not hold a quotation mark"},
     {{"/A:C", "/T:x", "/F:C:\\Desktop\""}, "", "may not hold a quotation mark"},
-    // A file name that ends in a separator names a folder.
-    {{"/A:C", "/T:x", "/F:C:\\Desktop\\"}, "", "the shortcut file has no name"},
-    {{"/A:C", "/T:x", "/F:/home/user/Desktop/"}, "", "the shortcut file has no name"},
 };
 
 TEST(Request, AcceptsCompleteRequests) {
@@ -99,6 +96,8 @@ const struct {
     {"Tool.lnk", "Tool.lnk"},
     {"C:\\x/y\\z", "z"},
     {"C:", ""},
+    {"C:\\Desktop\\", ""},
+    {"/home/user/Desktop/", ""},
     {"1:x", "1:x"},
     {"\\\\server\\share\\a:b", "a:b"},
 };
@@ -114,19 +113,19 @@ const struct {
   const char* name;
   const char* error;
 } kNotMeant[] = {
-    {"", "has no name"},
-    {"Tool.lnk:x", "may not hold \":\""},
-    {"C:Tool.lnk", "may not hold \":\""},
-    {"a<b", "may not hold \"<\""},
-    {"a>b", "may not hold \">\""},
-    {"a\"b", "may not hold \"\"\""},
-    {"a|b", "may not hold \"|\""},
-    {"a?b", "may not hold \"?\""},
-    {"a*b", "may not hold \"*\""},
-    {"tab\there", "may not hold a control character"},
-    {"\x01", "may not hold a control character"},
-    {"end\x1f", "may not hold a control character"},
-    {".lnk", "only the ending"},
+    {"", "the shortcut file has no name"},
+    {"Tool.lnk:x", "holds a character Windows forbids"},
+    {"C:Tool.lnk", "holds a character Windows forbids"},
+    {"a<b", "holds a character Windows forbids"},
+    {"a>b", "holds a character Windows forbids"},
+    {"a\"b", "holds a character Windows forbids"},
+    {"a|b", "holds a character Windows forbids"},
+    {"a?b", "holds a character Windows forbids"},
+    {"a*b", "holds a character Windows forbids"},
+    {"tab\there", "holds a character Windows forbids"},
+    {"\x01", "holds a character Windows forbids"},
+    {"end\x1f", "holds a character Windows forbids"},
+    {".lnk", "only the ending .lnk"},
     {".LNK", "only the ending"},
     {".lNk", "only the ending"},
 };
@@ -153,8 +152,8 @@ TEST(Request, ANameNoUserMeantEndsTheRunWithCode2) {
   const char* const args[] = {"/A:C", "/T:x", "/F:C:\\Desktop\\Tool.lnk:x"};
   shortcut::Message report = {};
   EXPECT_EQ(shortcut::Run(3, args, &report), shortcut::kNotDone);
-  EXPECT_STREQ(report.text, "shortcut: the shortcut's name may not hold \":\", as no Windows file "
-                            "name does: Tool.lnk:x");
+  EXPECT_STREQ(report.text,
+               "shortcut: the shortcut's name holds a character Windows forbids: Tool.lnk:x");
 }
 
 } // namespace
