@@ -59,8 +59,10 @@ bool WriteLink(const Request& request, Message* error) {
   if (!Absolute(request.target, targetPath, error) || !Absolute(request.file, filePath, error))
     return false;
   const char* name = LastStep(filePath);
-  // Natively no drive comes before a colon: here it is part of the name.
+  // "Desktop/.." names a folder too.
   if (*name == 0) return Fail(error, "the shortcut file has no name: ", request.file);
+  // The name rules again on the name as it stands here: natively no drive
+  // comes before a colon, so in "C:Tool.lnk" it is part of the name.
   if (!CheckShortcutName(name, error)) return false;
   if (IsEndingAlone(name)) return Fail(error, "the shortcut's name is only the ending: ", name);
   if (!CheckText("the target", targetPath, error) || !CheckText("the shortcut's name", name, error))
