@@ -22,8 +22,9 @@ wine=(wine wine32:i386)
 # certificate.
 clients=(nsis wixl msitools liblnk-utils desktop-file-utils python3-gi gir1.2-glib-2.0
          libglib2.0-bin xdg-user-dirs unzip lintian openssl)
-# clang and its sanitizer and libFuzzer runtimes (the unversioned package).
-hardening=(clang libclang-rt-dev)
+# clang and its sanitizer and libFuzzer runtimes (the unversioned package), and
+# GLib to build against, whose parsers a fuzz target links to read entries back.
+hardening=(clang libclang-rt-dev libglib2.0-dev pkg-config)
 counters=(valgrind strace hyperfine)
 # dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign.
 release=(dpkg-dev osslsigncode)
