@@ -120,7 +120,7 @@ def version_record(pe):
     four = lambda high, low: (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)
     strings = {}
     text = record.decode("utf-16-le", errors="replace")
-    for key in ("FileVersion", "ProductVersion", "ProductName"):
+    for key in ("FileVersion", "ProductVersion", "ProductName", "InternalName", "LegalCopyright"):
         start = text.index(key + "\0") + len(key) + 1
         start += 1 if text[start] == "\0" else 0
         strings[key] = text[start:text.index("\0", start)]
@@ -203,6 +203,11 @@ class Executables(unittest.TestCase):
                 self.assertEqual(strings["FileVersion"], "%d.%d.%d.0" % (major, minor, patch))
                 self.assertEqual(strings["ProductVersion"], strings["FileVersion"])
                 self.assertEqual(strings["ProductName"], "pinlink and kovra")
+                self.assertEqual(strings["InternalName"], name)
+                # The licence notice: the copyright line of LICENSE and its name.
+                with open(os.path.join(os.path.dirname(__file__), "..", "..", "LICENSE")) as licence:
+                    holder = licence.readline().strip()
+                self.assertEqual(strings["LegalCopyright"], holder + ". zlib licence.")
 
 
 # The companion tool: built like the programs, but with an entry of its own
