@@ -25,7 +25,9 @@ extern "C" void ProcessEntry(void) {
   uint32_t show = ShowStateOf(info);
 
   LPSTR tail = const_cast<LPSTR>(CutCommandTail(GetCommandLineA()));
-  gCommandTail = TextBeforeZero(tail);
+  // The system's own scan measures it: natively the C library's, which reads
+  // many bytes at a time, where a loop of ours would take one.
+  gCommandTail = Text{tail, static_cast<uint32_t>(lstrlenA(tail))};
 
   HINSTANCE instance = GetModuleHandleA(nullptr);
 
