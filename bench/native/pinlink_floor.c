@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // The floor of pinlink: the least a program can do to start the shortcut tool
 // for a request target;name, made with the operating system's own calls (this
-// file calls POSIX directly, as a floor must). Find the desktop (the
+// file calls POSIX directly, as a floor must). Take the request as the text of
+// the arguments joined by blanks, as pinlink's command tail is; find the desktop (the
 // XDG_DESKTOP_DIR of user-dirs.dirs when that file names one, else
 // $HOME/Desktop), read the current directory, start the tool with the four
 // arguments it gets from pinlink, wait for it, and end with _exit, as pinlink
@@ -63,9 +64,22 @@ static int UserDirsDesktop(const char* home, char* out, size_t capacity) {
   return 1;
 }
 
+// The arguments from the first on, joined by single blanks, in out.
+static void JoinArguments(int argc, char** argv, char* out) {
+  for (int i = 1; i < argc; i++) {
+    if (i > 1) *out++ = ' ';
+    out = Put(out, argv[i], strlen(argv[i]));
+  }
+  *out = 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) _exit(0);
-  const char* tail = argv[1];
+  size_t requestLength = 0;
+  for (int i = 1; i < argc; i++)
+    requestLength += strlen(argv[i]) + 1;
+  char tail[requestLength];
+  JoinArguments(argc, argv, tail);
   const char* separator = strchr(tail, ';');
   if (separator == NULL) _exit(0);
   const char* home = getenv("HOME");

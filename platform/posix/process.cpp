@@ -54,9 +54,10 @@ char** ChildEnvironment(void) {
 
 // The start-up record for a child, made before the child exists so that it
 // needs only to write its process ID into the ten digits reserved for it:
-// "<variable>=<ten zeros>,<flags>,<show>,<error mode>,<command line>".
+// "<variable>=<ten zeros>,<flags>,<show>,<error mode>,<command line>"; the
+// caller has measured the command line already.
 const size_t kPidDigits = 10;
-char* StartupRecord(const char* line, DWORD flags, WORD show) {
+char* StartupRecord(const char* line, size_t length, DWORD flags, WORD show) {
   char head[sizeof kStartupVariable + kPidDigits + 3 * 11 + 1];
   char* p = Put(head, kStartupVariable, sizeof kStartupVariable - 1);
   *p++ = '=';
@@ -69,7 +70,6 @@ char* StartupRecord(const char* line, DWORD flags, WORD show) {
   }
   *p++ = ',';
   size_t n = static_cast<size_t>(p - head);
-  size_t length = strlen(line);
   char* record = static_cast<char*>(LayerAlloc(n + length + 1, false));
   if (record == nullptr) return nullptr;
   Put(Put(record, head, n), line, length + 1);
@@ -217,7 +217,8 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   // zero included, and refuses a longer one with ERROR_FILENAME_EXCED_RANGE
   // (206) before anything is started. The layer counts bytes, where Windows
   // counts the UTF-16 units the ANSI text becomes; for ASCII they agree.
-  if (strnlen(line, kCommandLineLimit) >= kCommandLineLimit) {
+  const size_t length = strnlen(line, kCommandLineLimit);
+  if (length >= kCommandLineLimit) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return FALSE;
   }
@@ -235,7 +236,7 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   DWORD startFlags = startup != nullptr ? startup->dwFlags : 0;
   WORD show = startup != nullptr ? startup->wShowWindow : 0;
   char** env = resolved == ERROR_SUCCESS ? ChildEnvironment() : nullptr;
-  char* record = env != nullptr ? StartupRecord(line, startFlags, show) : nullptr;
+  char* record = env != nullptr ? StartupRecord(line, length, startFlags, show) : nullptr;
   if (resolved == ERROR_SUCCESS && record == nullptr) resolved = ERROR_NOT_ENOUGH_MEMORY;
   if (resolved != ERROR_SUCCESS) {
     LayerFree(record);
