@@ -19,13 +19,13 @@ if(WIN32)
   # Link-time optimisation inlines across the frame, the programs' own files
   # and their libraries, and leaves out what no program calls; without frame
   # pointers each function is shorter still. Together they take a quarter off
-  # the code of each program. memchr is no built-in here: the call stays a
-  # call to the platform layer's (platform/win/runtime.cpp) that the linker
-  # sees, where a built-in would become a call only after link-time
+  # the code of each program. strlen and memchr are no built-ins here: a call
+  # stays a call to the platform layer's (platform/win/runtime.cpp) that the
+  # linker sees, where a built-in would become a call only after link-time
   # optimisation had left the layer's out.
   set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
   add_compile_options(-Os -fomit-frame-pointer -fno-asynchronous-unwind-tables
-                      -fno-tree-loop-distribute-patterns -fno-builtin-memchr
+                      -fno-tree-loop-distribute-patterns -fno-builtin-strlen -fno-builtin-memchr
                       $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics> -fno-stack-protector)
   # The oldest system the manifest lists as supported is Windows Vista, 6.0:
   # the subsystem and OS versions say the same. The programs are terminal

@@ -25,9 +25,7 @@ extern "C" void ProcessEntry(void) {
   uint32_t show = ShowStateOf(info);
 
   LPSTR tail = const_cast<LPSTR>(CutCommandTail(GetCommandLineA()));
-  // The system's own scan measures it: natively the C library's, which reads
-  // many bytes at a time, where a loop of ours would take one.
-  gCommandTail = Text{tail, static_cast<uint32_t>(lstrlenA(tail))};
+  gCommandTail = TextBeforeZero(tail);
 
   HINSTANCE instance = GetModuleHandleA(nullptr);
 

@@ -180,8 +180,6 @@ UINT GetErrorMode(void);
 // Process start-up and end.
 void GetStartupInfoA(LPSTARTUPINFOA info);
 LPSTR GetCommandLineA(void);
-// The length of a zero-terminated text; 0 for none.
-int lstrlenA(LPCSTR text);
 HMODULE GetModuleHandleA(LPCSTR name);
 [[noreturn]] void ExitProcess(UINT code);
 

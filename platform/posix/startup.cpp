@@ -80,12 +80,6 @@ LPSTR GetCommandLineA(void) {
   return gCommandLine != nullptr ? gCommandLine : empty;
 }
 
-// The C library's scan, which reads many bytes at a time: the frame measures
-// the command tail with it.
-int lstrlenA(LPCSTR text) {
-  return text != nullptr ? static_cast<int>(strlen(text)) : 0;
-}
-
 HMODULE GetModuleHandleA(LPCSTR name) {
   if (name == nullptr) return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
   SetLastError(ERROR_MOD_NOT_FOUND);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Zlib
 // Windows side: the C library's memory routines that the programs use. The
 // executables link no C runtime, yet GCC may still emit calls to memset and
-// memcpy for zeroing records or copying blocks, and the launcher looks for a
-// byte with memchr (the C library's natively); these plain loops answer them.
+// memcpy for zeroing records or copying blocks, and the frame and the launcher
+// scan with strlen and memchr (the C library's natively); these plain loops
+// answer them.
 #include "platform/api.h"
 
 extern "C" void* memset(void* dest, int value, size_t count) {
@@ -18,6 +19,13 @@ extern "C" void* memcpy(void* dest, const void* src, size_t count) {
   while (count--)
     *d++ = *s++;
   return dest;
+}
+
+extern "C" size_t strlen(const char* text) {
+  size_t n = 0;
+  while (text[n] != 0)
+    n++;
+  return n;
 }
 
 extern "C" void* memchr(const void* bytes, int value, size_t count) {
