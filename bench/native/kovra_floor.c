@@ -28,7 +28,8 @@ int main(void) {
   if (alone && flock(fd, LOCK_EX | LOCK_NB) == 0 && ftruncate(fd, 0) == 0) {
     ssize_t a = write(fd, "kovra", 5);
     ssize_t b = write(fd, "\r\n", 2);
-    if (a == 5 && b == 2) ftruncate(fd, 7);
+    // Its outcome changes nothing: the file is closed either way.
+    if (a == 5 && b == 2 && ftruncate(fd, 7) != 0) a = 0;
   }
   close(fd);
   _exit(0);
