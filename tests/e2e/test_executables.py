@@ -7,6 +7,7 @@ imports, resources and size. Only meaningful for the win32 build."""
 import os
 import struct
 import unittest
+from xml.etree import ElementTree
 
 import harness
 
@@ -158,7 +159,13 @@ class Executables(unittest.TestCase):
                 resources = PeFile(harness.program(name)).resources()
                 manifest = resources[(24, 1)].decode()
                 self.assertIn('requestedExecutionLevel level="asInvoker"', manifest)
-                self.assertIn("supportedOS", manifest)
+                # Embedded without its comments and blanks, it is still one
+                # well-formed assembly that names each supported system.
+                root = ElementTree.fromstring(manifest)
+                self.assertEqual(root.tag, "{urn:schemas-microsoft-com:asm.v1}assembly")
+                self.assertEqual(root.get("manifestVersion"), "1.0")
+                supported = root.findall(".//{urn:schemas-microsoft-com:compatibility.v1}supportedOS")
+                self.assertEqual(len(supported), 5)
                 # Paths outside the legacy code page reach the programs and the
                 # tool whole only when the ANSI calls speak UTF-8.
                 self.assertIn('<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/'
