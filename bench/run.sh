@@ -1,26 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Zlib
-# The cost of a run of each program against its floor: a minimal program of our
-# own that makes only the system calls of the same job (bench/native,
-# bench/win32). Builds everything in its own trees, build/bench-native,
+# The cost of a run of each program against its floor: a program of our own
+# that does what the program's behaviour needs with the system's own calls and
+# nothing else (bench/native, bench/win32; bench/README.md says what each one
+# does). Builds everything in its own trees, build/bench-native,
 # build/bench-static (both linked statically) and build/bench-win32, and prints
 # Markdown tables, program and floor side by side:
 #
 #   natively: instructions per run (callgrind), system calls per run (strace -f,
 #             the started tool included), wall time (hyperfine, both in one
-#             invocation), stripped size and run-time libraries (ldd);
+#             invocation), stripped size and run-time libraries (ldd), and
+#             what each further byte of pinlink's request costs;
 #   win32:    the .exe file section by section (objdump -h) and the run time of
 #             both under Wine (hyperfine, both in one invocation).
 #
 # usage: bash bench/run.sh [--check] [--write]
 #
-# With --check it also holds the figures to their budgets and exits non-zero
-# when one is broken: natively the dynamic programs within 1.25 times their
-# floors' instructions and 1.3 times their system calls, the static ones within
-# 1.1 times both, the dynamic ones linking no library but the C library;
-# pinlink at most 4 instructions more for each further byte of its request
-# (static, a 15-byte request against one of about 30 KB); kovra.exe at most
-# 6,144 bytes, pinlink.exe 6,656 and shortcut.exe 8,192.
+# With --check it also holds the figures to the budgets below and exits
+# non-zero when one is broken.
 # With --write it also puts the tables into docs/figures.md, the one place that
 # the documentation takes the figures from.
 # Wall times are printed, never checked.
