@@ -113,7 +113,7 @@ int NullStandardStreams(void) {
 // streams, then replaces it with the program. Only system calls and plain
 // stores, as in a vfork() child; the exec error goes back to the parent through
 // the report.
-[[noreturn]] void ExecChild(const char* path, char** argv, char** env, char* record,
+[[noreturn]] void ExecChild(const char* path, bool alongPath, char** argv, char** env, char* record,
                             const char* directory, ExecReport* report) {
   char* digits = record + sizeof kStartupVariable;
   for (pid_t pid = getpid(), i = kPidDigits; i > 0; i--, pid /= 10)
@@ -127,8 +127,12 @@ int NullStandardStreams(void) {
   if (error == 0) error = NullStandardStreams();
   if (error == 0 && LeaseBreaksIgnored()) signal(SIGIO, SIG_DFL);
   if (error == 0) {
-    execve(path, argv, env);
-    error = errno;
+    if (alongPath) {
+      error = ExecAlongPath(path, argv, env);
+    } else {
+      execve(path, argv, env);
+      error = errno;
+    }
   }
   report->error = error;
 #ifdef PLATFORM_CHILD_BY_FORK
@@ -140,8 +144,8 @@ int NullStandardStreams(void) {
 
 // Starts the child and returns its process ID, or -1; *error is the errno of
 // a start that failed, in this process or in the child before its exec.
-pid_t StartChild(const char* path, char** argv, char** env, char* record, const char* directory,
-                 int* error) {
+pid_t StartChild(const char* path, bool alongPath, char** argv, char** env, char* record,
+                 const char* directory, int* error) {
   ExecReport report = {0, {-1, -1}};
 #ifdef PLATFORM_CHILD_BY_FORK
   if (pipe2(report.pipe, O_CLOEXEC) != 0) {
@@ -149,7 +153,7 @@ pid_t StartChild(const char* path, char** argv, char** env, char* record, const 
     return -1;
   }
   pid_t pid = fork();
-  if (pid == 0) ExecChild(path, argv, env, record, directory, &report);
+  if (pid == 0) ExecChild(path, alongPath, argv, env, record, directory, &report);
   *error = pid < 0 ? errno : 0;
   close(report.pipe[1]);
   // The child's exec either succeeds and closes the pipe, or reports its errno.
@@ -163,7 +167,7 @@ pid_t StartChild(const char* path, char** argv, char** env, char* record, const 
   close(report.pipe[0]);
 #else
   pid_t pid = vfork();
-  if (pid == 0) ExecChild(path, argv, env, record, directory, &report);
+  if (pid == 0) ExecChild(path, alongPath, argv, env, record, directory, &report);
   *error = pid < 0 ? errno : report.error;
 #endif
   if (pid > 0 && *error != 0) waitpid(pid, nullptr, 0);
@@ -228,7 +232,8 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
     return FALSE;
   }
   char path[PATH_MAX];
-  DWORD resolved = ResolveProgram(application, args.argv[0], path, sizeof path);
+  bool alongPath = false;
+  DWORD resolved = ResolveProgram(application, args.argv[0], path, sizeof path, &alongPath);
   struct stat st;
   if (resolved == ERROR_SUCCESS && directory != nullptr &&
       (stat(directory, &st) != 0 || !S_ISDIR(st.st_mode)))
@@ -247,7 +252,7 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   }
 
   int error = 0;
-  pid_t pid = StartChild(path, args.argv, env, record, directory, &error);
+  pid_t pid = StartChild(path, alongPath, args.argv, env, record, directory, &error);
   // Given back newest first, so that the layer's arena takes all of it back.
   LayerFree(record);
   LayerFree(env);
