@@ -4,6 +4,7 @@
 # machine, and nothing more, so that a newcomer's first command is quick.
 #
 #   bash tools/setup.sh demo    the native build and the demo
+#   bash tools/setup.sh desktop the demo's picture of Wine's desktop (demo.sh --desktop)
 #   bash tools/setup.sh bench   the benchmark: both builds, Wine, the counters
 #   bash tools/setup.sh release the release packages (tools/release.sh)
 #   bash tools/setup.sh test    everything the test command runs (the default)
@@ -21,17 +22,21 @@ clients=(nsis wixl msitools liblnk-utils desktop-file-utils python3-gi gir1.2-gl
 hardening=(clang libclang-rt-dev)
 counters=(valgrind strace hyperfine)
 release=(unzip dpkg-dev osslsigncode openssl)
+# A virtual screen for Wine's desktop, a pointer to click on it and a
+# screenshot tool (ImageMagick's import).
+desktop=(xvfb xdotool imagemagick)
 
 case "${1:-test}" in
   demo) packages=("${native[@]}") ;;
+  desktop) packages=("${native[@]}" "${win32[@]}" "${desktop[@]}") ;;
   bench) packages=("${native[@]}" "${win32[@]}" "${counters[@]}") ;;
   release) packages=("${native[@]}" "${win32[@]}" "${release[@]}") ;;
   test)
     packages=("${native[@]}" "${unit[@]}" "${win32[@]}" "${clients[@]}" "${hardening[@]}"
-              "${counters[@]}" "${release[@]}")
+              "${counters[@]}" "${release[@]}" "${desktop[@]}")
     ;;
   *)
-    echo "usage: bash tools/setup.sh [demo|bench|release|test]" >&2
+    echo "usage: bash tools/setup.sh [demo|desktop|bench|release|test]" >&2
     exit 2
     ;;
 esac

@@ -18,12 +18,15 @@ import harness
 import wine_desktop
 
 LINK = "Beacon.lnk"
-# Named to come first in any order, by name or by time.
-KOVRA_LINK = "A Kovra.lnk"
+KOVRA_LINK = "Kovra.lnk"
 KOVRA_PROGRAMS = dict(wine_desktop.PROGRAMS, **{"kovra.exe": "marker"})
 # The desktop's first place for an icon is at its top left: the icon's centre
-# lies within two icon sizes of the corner, the next place's beyond.
+# lies within two icon sizes of the corner, and the icon and its name end
+# within three; the next place, right of it, begins beyond.
 FIRST_PLACE = 2 * wine_desktop.make_icon.SIZE
+NEXT_PLACE = 3 * wine_desktop.make_icon.SIZE
+# How long the icon may take to appear once the desktop has drawn itself.
+SHOWN = 60
 # Double clicks before the test gives up: under load two clicks can arrive
 # too far apart to count as one double click.
 CLICKS = 3
@@ -72,16 +75,18 @@ class Desktop(unittest.TestCase):
         return folder
 
     def test_a_double_click_on_the_new_shortcut_starts_the_program_in_its_folder(self):
-        self.assertIsNone(self.icon(), "the beacon's icon is there before its shortcut")
-        # First a shortcut to kovra, which has no icon: Wine's desktop leaves
-        # it out, where Windows would show the default icon. Had it a place,
-        # it would take the first one, at the top left, before the beacon's.
+        # A shortcut to kovra too, which has no icon: Wine's desktop leaves it
+        # out, where Windows shows the default icon. Shown, it would take the
+        # first place or the one beside it.
         self.make(KOVRA_LINK, folder="Kovra Folder", programs=KOVRA_PROGRAMS,
                   request="kovra.exe;" + KOVRA_LINK)
         folder = self.make(LINK)
+        self.desktop.show()
 
-        centre = wine_desktop.wait_until(self.icon, "the shortcut's icon on the desktop")
+        centre = wine_desktop.wait_until(self.icon, "the shortcut's icon on the desktop", SHOWN)
         self.assertLess(max(centre), FIRST_PLACE, "the beacon's icon is not the first")
+        self.assertFalse(wine_desktop.drawn_right_of(self.desktop.screen(), NEXT_PLACE),
+                         "another icon beside the beacon's")
         ran = self.double_click_until(os.path.join(folder, wine_desktop.MARKER), centre)
         self.assertEqual(ran.decode(), wine_desktop.system_path(folder))
         self.assertEqual(markers(self.root), [os.path.join(folder, wine_desktop.MARKER)])

@@ -99,6 +99,19 @@ def icon_centre(screen):
     return ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
 
 
+def drawn_right_of(screen, x):
+    """Whether anything but the background is drawn in the upper half of the
+    screen right of x (the taskbar is at the bottom). The background is the
+    colour at the screen's centre."""
+    middle = (screen.height // 2 * screen.width + screen.width // 2) * 3
+    background = screen.pixels[middle:middle + 3]
+    for y in range(screen.height // 2):
+        row = screen.pixels[(y * screen.width + x) * 3:(y + 1) * screen.width * 3]
+        if row != background * (screen.width - x):
+            return True
+    return False
+
+
 class Desktop:
     """Wine's shell desktop, with a prefix, HOME and screen of its own, all
     below root (a scratch directory of the caller's)."""
@@ -114,13 +127,21 @@ class Desktop:
         self.logs = []
 
     def start(self):
-        """Starts the screen, makes the prefix and shows the desktop; waits
-        until the desktop has drawn itself."""
+        """Starts the screen and makes the prefix; the desktop is not shown
+        yet, so that programs can prepare the desktop folder first."""
         self._start_screen()
         self._make_prefix()
+
+    def show(self):
+        """Shows the desktop and waits until it has drawn itself. It reads the
+        desktop folder as it starts; shortcuts made later also appear, but
+        one made while it starts can be missed, so they are made before. It
+        runs in the scratch directory: a program that it starts without a
+        working folder would start there, not in the caller's."""
         self.shell = subprocess.Popen(
-            ["wine", "explorer", "/desktop=shell," + self.size], env=self.environment(),
-            stdin=subprocess.DEVNULL, stdout=self._log("explorer"), stderr=subprocess.STDOUT)
+            ["wine", "explorer", "/desktop=shell," + self.size], cwd=self.root,
+            env=self.environment(screen=True), stdin=subprocess.DEVNULL,
+            stdout=self._log("explorer"), stderr=subprocess.STDOUT)
         wait_until(self._drawn, "the desktop to be drawn")
 
     def _drawn(self):
@@ -164,10 +185,14 @@ class Desktop:
         # they have ended.
         subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=PATIENCE)
 
-    def environment(self):
+    def environment(self, screen=False):
+        """The environment of the prefix's programs; only the desktop itself
+        gets the screen, the others run without one, as in the rest of the
+        suite."""
         env = wine_prefix.environment(self.prefix, self.home)
-        env["DISPLAY"] = self.display
-        env.pop("XAUTHORITY", None)
+        if screen:
+            env["DISPLAY"] = self.display
+            env.pop("XAUTHORITY", None)
         # Wine reads Linux file names in the locale's character set.
         env["LC_ALL"] = "C.UTF-8"
         return env
@@ -261,10 +286,11 @@ def launch(desktop, build, app, line, cwd):
 def picture(build, out):
     """The demo's picture: the desktop with the beacon's new shortcut."""
     root = tempfile.mkdtemp(prefix="desktop-")
-    desktop = Desktop(root, "800x600")
+    desktop = Desktop(root, "640x400")
     try:
         desktop.start()
         place(desktop, build)
+        desktop.show()
         wait_until(lambda: icon_centre(desktop.screen()), "the shortcut's icon")
         desktop.save(os.path.abspath(out))
     finally:
