@@ -17,6 +17,7 @@ the screen as a PNG file (the demo's picture).
 
 import getpass
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -166,8 +167,12 @@ class Desktop:
             stderr=self._log("xvfb"))
         os.close(write)
         number = b""
-        with os.fdopen(read, "rb") as pipe:
+        deadline = time.monotonic() + PATIENCE
+        with os.fdopen(read, "rb", buffering=0) as pipe:
             while not number.endswith(b"\n"):
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or not select.select([pipe], [], [], remaining)[0]:
+                    raise AssertionError("Xvfb took no connections in %d s" % PATIENCE)
                 byte = pipe.read(1)
                 if not byte:
                     raise AssertionError("Xvfb ended before it took connections")
@@ -231,7 +236,7 @@ class Desktop:
     def stop(self):
         """Ends the prefix's processes and the screen; safe to call at any
         point of start() and more than once."""
-        if os.path.exists(os.path.join(self.prefix, "system.reg")):
+        if os.path.isdir(self.prefix):
             env = wine_prefix.environment(self.prefix, self.home)
             subprocess.run(["wineserver", "-k"], env=env, timeout=PATIENCE)
             subprocess.run(["wineserver", "-w"], env=env, timeout=PATIENCE)
