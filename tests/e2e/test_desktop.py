@@ -4,9 +4,11 @@ virtual screen, started with a double click (the win32 build only).
 
 pinlink runs in a folder with a blank in its name that holds it, the shortcut
 tool and the beacon fixture, a program with an icon that leaves its working
-folder in beacon.ran. The test finds the beacon's icon on the screen by its
-colour, double-clicks it with xdotool and reads the marker in that folder.
-The desktop has a prefix, HOME and screen of its own (wine_desktop.py).
+folder in beacon.ran; a shortcut to kovra, which has no icon, is made too.
+The test shows the desktop, finds the beacon's icon on the screen by its
+colour, sees that the desktop shows nothing else, double-clicks the icon with
+xdotool and reads the marker in that folder. The desktop has a prefix, HOME
+and screen of its own (wine_desktop.py).
 """
 
 import os
