@@ -6,8 +6,34 @@
 # shortcut tool on PATH, puts a shortcut on the scratch desktop. Nothing of the
 # user's own desktop or files is touched, and the scratch directory is removed
 # at the end.
+#
+#   bash tools/demo.sh --desktop
+#
+# builds the Windows programs instead and saves docs/desktop.png: Wine's
+# desktop, on a virtual screen and with a Wine prefix of its own, showing the
+# shortcut that pinlink has just made for a program with an icon.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = --desktop ]; then
+  bash tools/setup.sh desktop
+  build=$PWD/build/demo-desktop
+  log=$(mktemp)
+  trap 'rm -f "$log"' EXIT
+  echo "Building pinlink, shortcut and a program with an icon (Windows, in build/demo-desktop)..."
+  if ! { cmake -S . -B "$build" -G Ninja --toolchain cmake/i686-w64-mingw32.cmake \
+    -DCMAKE_BUILD_TYPE=MinSizeRel &&
+    cmake --build "$build" --target pinlink shortcut beacon launch; } >"$log" 2>&1; then
+    cat "$log"
+    echo "demo: the build failed" >&2
+    exit 1
+  fi
+  echo "Making its shortcut on Wine's desktop..."
+  python3 tests/e2e/wine_desktop.py picture "$build" docs/desktop.png
+  echo "Saved docs/desktop.png"
+  exit 0
+fi
+
 bash tools/setup.sh demo
 
 scratch=$(mktemp -d)

@@ -4,6 +4,7 @@
 # machine, and nothing more, so that a newcomer's first command is quick.
 #
 #   bash tools/setup.sh demo    the native build and the demo
+#   bash tools/setup.sh desktop the demo's picture of Wine's desktop (demo.sh --desktop)
 #   bash tools/setup.sh bench   the benchmark: both builds, Wine, the counters
 #   bash tools/setup.sh release the release packages (tools/release.sh)
 #   bash tools/setup.sh test    everything the test command runs (the default)
@@ -28,17 +29,21 @@ hardening=(clang libclang-rt-dev libglib2.0-dev pkg-config)
 counters=(valgrind strace hyperfine)
 # dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign.
 release=(dpkg-dev osslsigncode)
+# A virtual screen for Wine's desktop, a pointer to click on it and a
+# screenshot tool (ImageMagick's import).
+desktop=(xvfb xdotool imagemagick)
 
 case "${1:-test}" in
   demo) packages=("${native[@]}") ;;
+  desktop) packages=("${native[@]}" "${mingw[@]}" "${wine[@]}" "${desktop[@]}") ;;
   bench) packages=("${native[@]}" "${mingw[@]}" "${wine[@]}" "${counters[@]}") ;;
   release) packages=("${native[@]}" "${mingw[@]}" "${release[@]}") ;;
   test)
     packages=("${native[@]}" "${unit[@]}" "${mingw[@]}" "${wine[@]}" "${clients[@]}"
-              "${hardening[@]}" "${counters[@]}" "${release[@]}")
+              "${hardening[@]}" "${counters[@]}" "${release[@]}" "${desktop[@]}")
     ;;
   *)
-    echo "usage: bash tools/setup.sh [demo|bench|release|test]" >&2
+    echo "usage: bash tools/setup.sh [demo|desktop|bench|release|test]" >&2
     exit 2
     ;;
 esac
