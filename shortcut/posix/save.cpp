@@ -14,6 +14,7 @@
 // is the same for every run that writes this entry, so the next one replaces
 // it. (In the fallback a kill while writing leaves the temporary file.)
 #include "shortcut/posix/save.h"
+#include "shortcut/hash.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -98,10 +99,7 @@ int OpenNew(int folder, char* temporary, size_t size) {
 // run that writes that entry, so that a run finds what a run killed between
 // naming and renaming left behind.
 unsigned NameHash(const std::string& name) {
-  unsigned hash = 2166136261u;
-  for (const char c : name)
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return hash;
+  return Fnv1a(name.data(), name.size());
 }
 
 // Names the complete unnamed file: the final name when it is free, else the
