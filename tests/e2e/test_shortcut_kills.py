@@ -161,32 +161,39 @@ class WineSaves(harness.Case):
     def traced(self, syscalls, kill=None, when=1):
         """Runs the tool over the old link under strace, tracing `syscalls`;
         killed at the `when`-th call of the kind `kill` if given. Returns the
-        exit code and the traced calls, each as (call, fd path)."""
+        exit code and the traced calls, each as (call, fd path or "")."""
         if not os.path.exists(self.link) or self.target_of(self.link) != "old":
             self.assertEqual(self.run_tool(self.old, self.links), 0)
         strace = ["strace", "-y", "-o", self.log, "-e", "trace=" + syscalls]
         if kill is not None:
             strace += ["-e", "inject=%s:signal=KILL:when=%d" % (kill, when)]
         code = self.run_tool(self.new, self.links, strace)
-        calls = re.findall(r"^(\w+)\(\d+<([^>]*)>", harness.read(self.log).decode(errors="replace"),
-                           re.M)
+        # Every call counts, also one on a descriptor without a path (a
+        # close of a closed one), as the injection's count does.
+        calls = re.findall(r"^(\w+)\(-?\d+(?:<([^>]*)>)?",
+                           harness.read(self.log).decode(errors="replace"), re.M)
         return code, calls
 
     def killed_at(self, moment):
         """Kills a run at its `moment` call on its temporary file. The count of
         the calls before it may differ from run to run (the Wine server's
-        requests, a Wine server that the run starts); a kill that lands
-        elsewhere, or after the run's end, is tried again, a few times. Every
-        kill, wherever it lands, leaves the old link or the new one, whole."""
+        requests, a Wine server that the run starts), and the injection does
+        not count the calls of the loader before Wine's own start, which the
+        trace shows: each kill shows where the count lands, and a kill that
+        lands elsewhere, or after the run's end, is tried again, a few times.
+        Every kill, wherever it lands, leaves the old link or the new one,
+        whole."""
         landed = []
+        shift = 0
         for _ in range(8):
             code, calls = self.traced("write,fsync,close")
             self.assertEqual(code, 0)
             kinds = [path for call, path in calls if call == moment]
             ours = [i for i, path in enumerate(kinds) if re.search("/" + self.TEMPORARY + "$", path)]
             self.assertEqual(len(ours), 1, "one %s on the temporary file" % moment)
-            code, calls = self.traced("write,fsync,close", moment, ours[0] + 1)
-            landed.append((ours[0] + 1, code, calls[-1] if calls else None))
+            when = ours[0] + 1 - shift
+            code, calls = self.traced("write,fsync,close", moment, when)
+            landed.append((when, code, calls[-1] if calls else None))
             if code == 0:
                 # Fewer calls this time: the run ended before the count.
                 continue
@@ -195,6 +202,7 @@ class WineSaves(harness.Case):
             if calls[-1][0] == moment and re.search("/" + self.TEMPORARY + "$", calls[-1][1]):
                 self.assertEqual(self.target_of(self.link), "old")
                 return
+            shift = len([c for c, _ in calls if c == moment]) - when
         self.fail("no kill landed on the %s of the temporary file: %s" % (moment, landed))
 
     def check_folder(self, moment):
