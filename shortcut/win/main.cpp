@@ -61,7 +61,7 @@ void Say(shortcut::Message* text) {
   if (WriteAll(GetStdHandle(STD_ERROR_HANDLE), text->text, length)) return;
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
   HANDLE console =
-      CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
   WriteAll(console, text->text, length);
 }

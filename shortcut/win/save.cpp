@@ -86,12 +86,11 @@ void WriteKey(const wchar_t* path, wchar_t* key) {
   key[11] = 0;
 }
 
-// Takes the lock of the shortcut with this key: waits up to a minute for a
-// run that holds it; a lock whose holder was killed is taken as it is.
+// Takes the lock of the shortcut with this key, a mutex named by the key in
+// the session's namespace: waits up to a minute for a run that holds it; a
+// lock whose holder was killed is taken as it is.
 HANDLE Lock(const wchar_t* key, const char* text, Message* error) {
-  wchar_t name[] = L"shortcut lock ~sc00000000";
-  CopyWide(name + 14, key);
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, key);
   if (mutex == nullptr) {
     FailSave(error, text);
     return nullptr;
@@ -154,7 +153,7 @@ void RemoveLeftovers(wchar_t* name, size_t stem, const wchar_t* key) {
     CopyWide(name + stem, found.cFileName);
     DeleteFileW(name);
   } while (FindNextFileW(search, &found));
-  FindClose(search);
+  // The search ends with the process, like every object of the tool.
 }
 
 // Marks the open file for deletion when its last handle closes, or takes the
