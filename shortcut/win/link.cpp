@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Zlib
 // The shortcut as a Shell Link file, made by the shell's own implementation:
 // an IShellLinkW holds the target and its working folder, and its
-// IPersistStream writes the link into memory. shortcut/win/save.cpp then
-// puts those bytes in place of the old shortcut in one step. The request's
-// values arrive in UTF-8 and go to the system in UTF-16, so every limit is
-// counted in UTF-16 units, as the system counts it.
+// IPersistStream writes the link into a stream on memory, read back here. shortcut/win/save.cpp
+// then puts those bytes in place of the old shortcut in one step. The request's values arrive in
+// UTF-8 and go to the system in UTF-16, so every limit is counted in UTF-16 units, as the system
+// counts it.
 #include "shortcut/link.h"
 #include "platform/api.h"
 #include "shortcut/win/save.h"
@@ -12,9 +12,10 @@
 namespace shortcut {
 namespace {
 
-// The interfaces' identifiers come from the system headers through __uuidof,
-// so that no library of identifiers is linked: the static one of the
-// toolchain would bring all of its hundreds.
+// The class of the shell's link object. The interfaces' identifiers come from
+// the system headers through __uuidof, so that no library of identifiers is
+// linked: the static one of the toolchain would bring all of its hundreds.
+const CLSID kShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 const char kTooLong[] = ": path too long";
 
@@ -40,20 +41,18 @@ bool FullPath(const char* value, wchar_t* full, Message* error) {
 // that ending (in any case) gets it appended. `path` has room for MAX_PATH
 // units.
 bool EndInLnk(wchar_t* path, const char* value, Message* error) {
+  static const wchar_t kEnding[] = L".lnk";
   size_t length = 0;
   while (path[length] != 0)
     ++length;
   // Setting bit 5 makes the three letters lower case and changes nothing in
   // the dot.
-  if (length > 4) {
-    const wchar_t* end = path + length - 4;
-    if (end[0] == '.' && (end[1] | 0x20) == 'l' && (end[2] | 0x20) == 'n' && (end[3] | 0x20) == 'k')
-      return true;
-  }
+  size_t same = 0;
+  while (length > 4 && same < 4 && (path[length - 4 + same] | 0x20) == kEnding[same])
+    ++same;
+  if (same == 4) return true;
   if (length + 4 >= MAX_PATH) return Fail(error, "cannot save ", value, ".lnk", kTooLong);
-  static const wchar_t kEnding[] = L".lnk";
-  for (size_t i = 0; i < sizeof kEnding / sizeof kEnding[0]; ++i)
-    path[length + i] = kEnding[i];
+  CopyWide(path + length, kEnding);
   return true;
 }
 
@@ -63,10 +62,8 @@ bool EndInLnk(wchar_t* path, const char* value, Message* error) {
 // is in C:\).
 HRESULT Serialise(IShellLinkW* link, const wchar_t* target, IStream** stream) {
   wchar_t folder[MAX_PATH];
-  size_t cut = 0;
-  for (size_t i = 0; (folder[i] = target[i]) != 0; ++i) {
-  }
-  cut = NameStart(folder);
+  CopyWide(folder, target);
+  size_t cut = NameStart(folder);
   if (cut > 0 && !(cut == 3 && folder[1] == ':')) --cut;
   folder[cut] = 0;
   IPersistStream* persist = nullptr;
@@ -84,15 +81,9 @@ HRESULT Serialise(IShellLinkW* link, const wchar_t* target, IStream** stream) {
 bool WriteLink(const Request& request, Message* error) {
   wchar_t target[MAX_PATH];
   wchar_t file[MAX_PATH];
-  // The link's full path in UTF-8, for the report.
-  static char text[3 * MAX_PATH];
   if (!FullPath(request.target, target, error) || !FullPath(request.file, file, error) ||
       !EndInLnk(file, request.file, error))
     return false;
-  if (WideCharToMultiByte(CP_UTF8, 0, file, -1, text, sizeof text, nullptr, nullptr) == 0) {
-    Fail(error, "cannot resolve ", request.file, ": ");
-    return AppendLastError(error);
-  }
 
   // The objects are not released one by one: the process ends right after,
   // and that ends them all.
@@ -104,19 +95,19 @@ bool WriteLink(const Request& request, Message* error) {
   if (FAILED(result)) return FailWith(error, result, "cannot make a shortcut object", "");
   IStream* stream = nullptr;
   result = Serialise(link, target, &stream);
-  // The stream's position is the end of what was written; its memory block
-  // may be larger.
+  // The bytes are read back from the stream's start into a buffer of ours:
+  // the stream is as long as what was written. A link has its paths and a
+  // few headers, nowhere near the buffer's size; a full buffer is refused.
+  static unsigned char bytes[65536];
   LARGE_INTEGER zero = {};
-  ULARGE_INTEGER end = {};
-  HGLOBAL memory = nullptr;
-  if (SUCCEEDED(result)) result = stream->Seek(zero, STREAM_SEEK_CUR, &end);
-  if (SUCCEEDED(result)) result = GetHGlobalFromStream(stream, &memory);
-  const void* bytes = SUCCEEDED(result) ? GlobalLock(memory) : nullptr;
-  if (bytes == nullptr && SUCCEEDED(result)) result = HRESULT_FROM_WIN32(GetLastError());
+  ULONG count = 0;
+  if (SUCCEEDED(result)) result = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  if (SUCCEEDED(result)) result = stream->Read(bytes, sizeof bytes, &count);
+  if (SUCCEEDED(result) && count == sizeof bytes) result = STG_E_MEDIUMFULL;
   if (FAILED(result)) return FailWith(error, result, "cannot make a shortcut to ", request.target);
   bool replaced = false;
-  if (!PutInPlace(file, text, bytes, static_cast<DWORD>(end.QuadPart), &replaced, error))
-    return false;
+  // The report names the shortcut as the request gave it.
+  if (!PutInPlace(file, request.file, bytes, count, &replaced, error)) return false;
   // A link that stood there changed; a new one was made.
   SHChangeNotify(replaced ? SHCNE_UPDATEITEM : SHCNE_CREATE, SHCNF_PATHW, file, nullptr);
   return true;

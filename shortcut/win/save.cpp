@@ -21,9 +21,13 @@
 
 namespace shortcut {
 
-const CLSID kShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+void CopyWide(wchar_t* to, const wchar_t* from) {
+  while ((*to++ = *from++) != 0) {
+  }
+}
 
-size_t NameStart(const wchar_t* path) {
+// Called from two places; one copy of its loop is smaller than two.
+__attribute__((noinline)) size_t NameStart(const wchar_t* path) {
   size_t start = 0;
   for (size_t i = 0; path[i] != 0; ++i) {
     if (path[i] == '\\') start = i + 1;
@@ -68,11 +72,6 @@ void WriteWideHex(wchar_t* to, unsigned long value) {
     to[i] = digits[i];
 }
 
-void CopyWide(wchar_t* to, const wchar_t* from) {
-  while ((*to++ = *from++) != 0) {
-  }
-}
-
 // The shortcut's key: "~sc" and eight hexadecimal digits of its full path in
 // upper case, as the file system compares names. It names the lock of the runs
 // for the shortcut and begins the names of their temporary files. Should the
@@ -91,50 +90,47 @@ void WriteKey(const wchar_t* path, wchar_t* key) {
 // lock whose holder was killed is taken as it is.
 HANDLE Lock(const wchar_t* key, const char* text, Message* error) {
   HANDLE mutex = CreateMutexW(nullptr, FALSE, key);
-  if (mutex == nullptr) {
-    FailSave(error, text);
-    return nullptr;
-  }
-  const DWORD waited = WaitForSingleObject(mutex, 60000);
+  const DWORD waited = mutex != nullptr ? WaitForSingleObject(mutex, 60000) : WAIT_FAILED;
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return mutex;
+  // A minute gone gives the system's words for a wait that timed out;
+  // anything else, the last error.
   if (waited == WAIT_TIMEOUT)
-    Fail(error, "cannot save ", text, ": another run for it went on for a minute");
+    FailWith(error, HRESULT_FROM_WIN32(WAIT_TIMEOUT), "cannot save ", text);
   else
     FailSave(error, text);
   return nullptr;
 }
 
+// The first 20 bytes of every Shell Link, as little-endian words: the
+// header's size, 0x4C, and the class of the link object,
+// 00021401-0000-0000-C000-000000000046.
+const DWORD kLinkStart[5] = {0x4C, 0x00021401, 0, 0xC0, 0x46000000};
+
 // 1 when a Shell Link stands at the path, 0 when nothing does, -1 (with the
 // reason in `error`) for anything else: a file that is not a shortcut stays
-// as it is. The header says what a file is: its size, 0x4C, and the class
-// of the link object.
+// as it is, and so does one that cannot be read.
 int Existing(const wchar_t* path, const char* text, Message* error) {
   HANDLE file =
       CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return 0;
-    FailSave(error, text);
-    return -1;
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD start[5];
+    DWORD read = 0;
+    const BOOL done = ReadFile(file, start, sizeof start, &read, nullptr);
+    // Closing keeps the last error of a failed read.
+    CloseHandle(file);
+    if (done) {
+      bool link = read == sizeof start;
+      for (int i = 0; i < 5; ++i)
+        link = link && start[i] == kLinkStart[i];
+      if (link) return 1;
+      Fail(error, "cannot save ", text, ": a file that is not a shortcut stands there");
+      return -1;
+    }
+  } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+    return 0;
   }
-  struct {
-    DWORD size;
-    CLSID type;
-  } header = {};
-  DWORD read = 0;
-  const BOOL done = ReadFile(file, &header, sizeof header, &read, nullptr);
-  CloseHandle(file);
-  if (!done) {
-    FailSave(error, text);
-    return -1;
-  }
-  const unsigned char* a = reinterpret_cast<const unsigned char*>(&header.type);
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(&kShellLink);
-  bool link = read == sizeof header && header.size == 0x4C;
-  for (size_t i = 0; i < sizeof header.type; ++i)
-    link = link && a[i] == b[i];
-  if (link) return 1;
-  Fail(error, "cannot save ", text, ": a file that is not a shortcut stands there");
+  FailSave(error, text);
   return -1;
 }
 
@@ -142,18 +138,19 @@ int Existing(const wchar_t* path, const char* text, Message* error) {
 // names of its key in `name`, which holds the folder up to `stem` (where the
 // name starts) and has room for any file name after it. A run holds the lock
 // while its temporary file exists, so none of these is in use. One that
-// cannot be removed stays: it is no shortcut, and the next run tries again.
+// cannot be removed stays, with any after it: they are no shortcut, and the
+// next run tries again.
 void RemoveLeftovers(wchar_t* name, size_t stem, const wchar_t* key) {
-  CopyWide(name + stem, key);
-  CopyWide(name + stem + 11, L"????????.tmp");
+  // Each search starts afresh, until none is found or one cannot be removed;
+  // the searches end with the process, like every object of the tool.
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(name, &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
+  for (;;) {
+    CopyWide(name + stem, key);
+    CopyWide(name + stem + 11, L"????????.tmp");
+    if (FindFirstFileW(name, &found) == INVALID_HANDLE_VALUE) return;
     CopyWide(name + stem, found.cFileName);
-    DeleteFileW(name);
-  } while (FindNextFileW(search, &found));
-  // The search ends with the process, like every object of the tool.
+    if (!DeleteFileW(name)) return;
+  }
 }
 
 // Marks the open file for deletion when its last handle closes, or takes the

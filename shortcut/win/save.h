@@ -11,10 +11,6 @@
 
 namespace shortcut {
 
-// The class of the shell's link object, which also begins every Shell Link
-// file after the header's size.
-extern const CLSID kShellLink;
-
 // Writes `bytes`, a Shell Link, to a temporary file in the folder of `path`
 // and moves it over `path`, so that the folder holds the old file or the new
 // one, whole, also when the tool is killed at any moment. Runs for one
@@ -23,6 +19,10 @@ extern const CLSID kShellLink;
 // with the reason in `error`.
 bool PutInPlace(const wchar_t* path, const char* text, const void* bytes, DWORD count,
                 bool* replaced, Message* error);
+
+// Copies a zero-terminated UTF-16 text, its zero included, to `to`, which has
+// room.
+void CopyWide(wchar_t* to, const wchar_t* from);
 
 // Where the last part of a full path begins: after its last backslash.
 size_t NameStart(const wchar_t* path);
