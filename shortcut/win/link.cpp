@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Zlib
 // The shortcut as a Shell Link file, made by the shell's own implementation:
 // an IShellLinkW holds the target and its working folder, and its
-// IPersistStream writes the link into a stream on memory, read back here. shortcut/win/save.cpp
-// then puts those bytes in place of the old shortcut in one step. The request's values arrive in
-// UTF-8 and go to the system in UTF-16, so every limit is counted in UTF-16 units, as the system
-// counts it.
+// IPersistStream writes the link into a stream on memory, read back here.
+// shortcut/win/save.cpp then puts those bytes in place of the old shortcut in
+// one step. The request's values arrive in UTF-8 and go to the system in
+// UTF-16, so every limit is counted in UTF-16 units, as the system counts it.
 #include "shortcut/link.h"
 #include "platform/api.h"
 #include "shortcut/win/save.h"
@@ -26,8 +26,8 @@ wchar_t wide[32768];
 // The full path of a request's value in `full` (MAX_PATH units): relative ones
 // taken from the current directory, "/" read as "\", "." and ".." resolved.
 bool FullPath(const char* value, wchar_t* full, Message* error) {
-  DWORD length = static_cast<DWORD>(
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, value, -1, wide, sizeof wide / 2));
+  DWORD length = static_cast<DWORD>(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, value, -1,
+                                                        wide, sizeof wide / sizeof wide[0]));
   if (length != 0) length = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
   if (length == 0) {
     Fail(error, "cannot resolve ", value, ": ");

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // Windows side of the tool: putting a shortcut's new bytes in place in one
 // step, one run for a shortcut at a time, and the system's words for what
-// failed. Paths are in UTF-16 for the system; each comes with its UTF-8 text
-// for the report line.
+// failed. Paths are in UTF-16 for the system; the report line names the
+// shortcut by the UTF-8 text that the request gave.
 #ifndef TOOLS_SHORTCUT_WIN_SAVE_H
 #define TOOLS_SHORTCUT_WIN_SAVE_H
 
@@ -16,7 +16,7 @@ namespace shortcut {
 // one, whole, also when the tool is killed at any moment. Runs for one
 // shortcut take turns. A file at `path` that is not a Shell Link is left as it
 // is and the save refused. `replaced` tells whether a link stood there. False
-// with the reason in `error`.
+// with the reason in `error`, which names the shortcut as `text`.
 bool PutInPlace(const wchar_t* path, const char* text, const void* bytes, DWORD count,
                 bool* replaced, Message* error);
 
