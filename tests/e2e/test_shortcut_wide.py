@@ -6,6 +6,7 @@ replace.
 
 import os
 import struct
+import subprocess
 import unittest
 
 import harness
@@ -87,6 +88,37 @@ class WideLimits(harness.Case):
             f.write(good)
         self.assertEqual(self.request(target, "Tool")[:2], (0, []))
         self.assertEqual(read_shell_link(path)[0].lower(), target.lower())
+
+    def run_wide(self, line):
+        """Runs a UTF-16 command line, which may hold what no code page can
+        carry, through the launch_wide fixture; returns the exit code."""
+        request = os.path.join(self.scratch.root, "wide.request")
+        with open(request, "wb") as f:
+            f.write(line.encode("utf-16-le", "surrogatepass"))
+        env = dict(os.environ)
+        env.update(harness.wine_env())
+        fixture = os.path.join(harness.BUILD, "tests", "fixtures", "launch_wide.exe")
+        subprocess.run(["wine", fixture, harness.system_path(request)], cwd=self.scratch.work,
+                       env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120, check=True)
+        return harness.exit_code(request + ".exit")
+
+    def test_an_unpaired_surrogate_is_refused_and_a_pair_is_kept(self):
+        tool = harness.system_path(harness.program("shortcut"))
+        link = harness.system_path(os.path.join(self.links, "Tool"))
+        work = harness.system_path(self.scratch.work)
+        for where, lone in [("target", "\ud800"), ("target", "\udc00"), ("file", "\udbff")]:
+            with self.subTest(where=where, lone=hex(ord(lone))):
+                target = "a" + lone + "b.exe" if where == "target" else "a.exe"
+                name = link + (lone if where == "file" else "")
+                line = '"%s" /A:C "/T:%s" "/F:%s"' % (tool, target, name)
+                self.assertEqual(self.run_wide(line), 1)
+                self.assertEqual(os.listdir(self.links), [])
+        # A pair of surrogates is one character beyond the plane, kept whole.
+        line = '"%s" /A:C "/T:a\U0001F600b.exe" "/F:%s"' % (tool, link)
+        self.assertEqual(self.run_wide(line), 0)
+        found = harness.read_link(os.path.join(self.links, "Tool.lnk"), self.scratch)
+        self.assertEqual(found["stored"], work + "\\a\U0001F600b.exe")
 
 
 if __name__ == "__main__":
