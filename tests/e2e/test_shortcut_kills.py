@@ -239,7 +239,9 @@ class WineSaves(harness.Case):
         # Killed as it closes the file, the mark taken back: the one moment
         # that may leave the complete new link under its temporary name.
         self.killed_at("close")
-        # The next run removes what that left, and leaves the new link alone.
+        # The next run takes the lock that the killed ones held (abandoned, as
+        # the system leaves it), removes what the last kill left, and leaves
+        # the new link alone.
         self.assertEqual(self.run_tool(self.new, self.links), 0)
         self.assertEqual(os.listdir(self.links), ["Big.lnk"])
         self.assertEqual(self.target_of(self.link), "new")
