@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Zlib
 // The shortcut as a Shell Link file, made by the shell's own implementation:
-// an IShellLinkA holds the target and its working folder, and its
-// IPersistStream writes the link into memory. shortcut/win/save.cpp then
-// puts those bytes in place of the old shortcut in one step.
+// an IShellLinkW holds the target and its working folder, and its
+// IPersistStream writes the link into a stream on memory, read back here.
+// shortcut/win/save.cpp then puts those bytes in place of the old shortcut in
+// one step. The request's values arrive in UTF-8 and go to the system in
+// UTF-16, so every limit is counted in UTF-16 units, as the system counts it.
 #include "shortcut/link.h"
 #include "platform/api.h"
 #include "shortcut/win/save.h"
@@ -17,10 +19,16 @@ const CLSID kShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 const char kTooLong[] = ": path too long";
 
-// The full path of a request's value in `full` (MAX_PATH bytes): relative ones
+// A value of the request in UTF-16: at most as many units as its UTF-8 bytes,
+// which came from a command line of at most 32767 units.
+wchar_t wide[32768];
+
+// The full path of a request's value in `full` (MAX_PATH units): relative ones
 // taken from the current directory, "/" read as "\", "." and ".." resolved.
-bool FullPath(const char* value, char* full, Message* error) {
-  const DWORD length = GetFullPathNameA(value, MAX_PATH, full, nullptr);
+bool FullPath(const char* value, wchar_t* full, Message* error) {
+  DWORD length = static_cast<DWORD>(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, value, -1,
+                                                        wide, sizeof wide / sizeof wide[0]));
+  if (length != 0) length = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
   if (length == 0) {
     Fail(error, "cannot resolve ", value, ": ");
     return AppendLastError(error);
@@ -31,27 +39,33 @@ bool FullPath(const char* value, char* full, Message* error) {
 
 // The shell only takes a file ending in ".lnk" for a shortcut: a name without
 // that ending (in any case) gets it appended. `path` has room for MAX_PATH
-// bytes.
-bool EndInLnk(char* path, Message* error) {
-  static const char kEnding[] = ".lnk";
-  const size_t length = Length(path);
+// units.
+bool EndInLnk(wchar_t* path, const char* value, Message* error) {
+  static const wchar_t kEnding[] = L".lnk";
+  size_t length = 0;
+  while (path[length] != 0)
+    ++length;
   // Setting bit 5 makes the three letters lower case and changes nothing in
   // the dot.
-  const char* end = path + length - 4;
-  if (length > 4 && end[0] == '.' && (end[1] | 0x20) == 'l' && (end[2] | 0x20) == 'n' &&
-      (end[3] | 0x20) == 'k')
-    return true;
-  if (length + 4 >= MAX_PATH) return Fail(error, "cannot save ", path, kEnding, kTooLong);
-  CopyText(path + length, kEnding);
+  size_t same = 0;
+  while (length > 4 && same < 4 && (path[length - 4 + same] | 0x20) == kEnding[same])
+    ++same;
+  if (same == 4) return true;
+  if (length + 4 >= MAX_PATH) return Fail(error, "cannot save ", value, ".lnk", kTooLong);
+  CopyWide(path + length, kEnding);
   return true;
 }
 
 // The link's bytes, as the shell's link object writes them to a file, in a
-// stream on memory.
-HRESULT Serialise(IShellLinkA* link, const char* target, IStream** stream) {
-  char folder[MAX_PATH];
-  CopyText(folder, target);
-  CutToFolder(folder);
+// stream on memory. The working folder is the target's: everything before
+// its last backslash, keeping the backslash of a drive's root (C:\tool.exe
+// is in C:\).
+HRESULT Serialise(IShellLinkW* link, const wchar_t* target, IStream** stream) {
+  wchar_t folder[MAX_PATH];
+  CopyWide(folder, target);
+  size_t cut = NameStart(folder);
+  if (cut > 0 && !(cut == 3 && folder[1] == ':')) --cut;
+  folder[cut] = 0;
   IPersistStream* persist = nullptr;
   HRESULT result = link->SetPath(target);
   if (SUCCEEDED(result)) result = link->SetWorkingDirectory(folder);
@@ -65,32 +79,37 @@ HRESULT Serialise(IShellLinkA* link, const char* target, IStream** stream) {
 } // namespace
 
 bool WriteLink(const Request& request, Message* error) {
-  char target[MAX_PATH];
-  char file[MAX_PATH];
+  wchar_t target[MAX_PATH];
+  wchar_t file[MAX_PATH];
   if (!FullPath(request.target, target, error) || !FullPath(request.file, file, error) ||
-      !EndInLnk(file, error))
+      !EndInLnk(file, request.file, error))
     return false;
 
   // The objects are not released one by one: the process ends right after,
   // and that ends them all.
-  IShellLinkA* link = nullptr;
+  IShellLinkW* link = nullptr;
   HRESULT result = CoInitialize(nullptr);
   if (SUCCEEDED(result))
-    result = CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkA),
+    result = CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                               reinterpret_cast<void**>(&link));
   if (FAILED(result)) return FailWith(error, result, "cannot make a shortcut object", "");
   IStream* stream = nullptr;
   result = Serialise(link, target, &stream);
-  // The stream's position is the end of what was written; its memory block
-  // may be larger.
+  // The bytes are read back from the stream's start into a buffer of ours:
+  // the stream is as long as what was written. A link has its paths and a
+  // few headers, nowhere near the buffer's size; a full buffer is refused.
+  static unsigned char bytes[65536];
   LARGE_INTEGER zero = {};
-  ULARGE_INTEGER end = {};
-  HGLOBAL memory = nullptr;
-  if (SUCCEEDED(result)) result = stream->Seek(zero, STREAM_SEEK_CUR, &end);
-  if (SUCCEEDED(result)) result = GetHGlobalFromStream(stream, &memory);
-  if (FAILED(result)) return FailWith(error, result, "cannot make a shortcut to ", target);
-  if (!PutInPlace(file, GlobalLock(memory), static_cast<DWORD>(end.QuadPart), error)) return false;
-  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHA, file, nullptr);
+  ULONG count = 0;
+  if (SUCCEEDED(result)) result = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  if (SUCCEEDED(result)) result = stream->Read(bytes, sizeof bytes, &count);
+  if (SUCCEEDED(result) && count == sizeof bytes) result = STG_E_MEDIUMFULL;
+  if (FAILED(result)) return FailWith(error, result, "cannot make a shortcut to ", request.target);
+  bool replaced = false;
+  // The report names the shortcut as the request gave it.
+  if (!PutInPlace(file, request.file, bytes, count, &replaced, error)) return false;
+  // A link that stood there changed; a new one was made.
+  SHChangeNotify(replaced ? SHCNE_UPDATEITEM : SHCNE_CREATE, SHCNF_PATHW, file, nullptr);
   return true;
 }
 

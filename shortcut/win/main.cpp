@@ -11,27 +11,38 @@ namespace {
 
 shortcut::Message report;
 
-// Room for the arguments: a command line has at most 32767 UTF-16 units, and
-// each becomes at most three bytes.
+// Room for the arguments in UTF-8: a command line has at most 32767 UTF-16
+// units, and each becomes at most three bytes (a pair of surrogates, four).
 const int kMostArguments = 64;
 char* arguments[kMostArguments];
 char argumentText[3 * 32768];
 
-// The arguments in the ANSI code page (UTF-8 by the manifest): the system
+// The arguments in UTF-8, which the shared request parser reads: the system
 // splits the command line by the Windows rules, in UTF-16, and each argument
-// is converted back. The system's block of split arguments is left to the end
-// of the process. Null when the line cannot be split or holds more arguments
-// than a request can have.
-char** Arguments(int* count) {
+// is converted without loss, so that no code page stands between the command
+// line and the link. An unpaired surrogate has no UTF-8 form: such an argument
+// is refused rather than changed. The system's block of split arguments is
+// left to the end of the process. Returns kDone, or the exit code with the
+// line in `report`.
+int Arguments(int* count) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), count);
-  if (wide == nullptr || *count > kMostArguments) return nullptr;
+  if (wide == nullptr || *count > kMostArguments) {
+    shortcut::Fail(&report, "shortcut: cannot read the command line");
+    return shortcut::kNotDone;
+  }
   int used = 0;
   for (int i = 0; i < *count; ++i) {
     arguments[i] = argumentText + used;
-    used += WideCharToMultiByte(CP_ACP, 0, wide[i], -1, arguments[i],
-                                static_cast<int>(sizeof argumentText) - used, nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, arguments[i],
+                            static_cast<int>(sizeof argumentText) - used, nullptr, nullptr);
+    if (n == 0) {
+      shortcut::Fail(&report, "shortcut: an argument holds an unpaired surrogate");
+      return shortcut::kNotUnderstood;
+    }
+    used += n;
   }
-  return arguments;
+  return shortcut::kDone;
 }
 
 // A null or invalid handle fails the write like any other.
@@ -50,7 +61,7 @@ void Say(shortcut::Message* text) {
   if (WriteAll(GetStdHandle(STD_ERROR_HANDLE), text->text, length)) return;
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
   HANDLE console =
-      CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
   WriteAll(console, text->text, length);
 }
@@ -59,14 +70,8 @@ void Say(shortcut::Message* text) {
 
 extern "C" void ProcessEntry(void) {
   int count = 0;
-  char** args = Arguments(&count);
-  int code;
-  if (args == nullptr) {
-    shortcut::Fail(&report, "shortcut: cannot read the command line");
-    code = shortcut::kNotDone;
-  } else {
-    code = shortcut::Run(count - 1, args + 1, &report);
-  }
+  int code = Arguments(&count);
+  if (code == shortcut::kDone) code = shortcut::Run(count - 1, arguments + 1, &report);
   if (code != shortcut::kDone) Say(&report);
   ExitProcess(static_cast<UINT>(code));
 }

@@ -1,27 +1,38 @@
 // SPDX-License-Identifier: Zlib
-// Windows side of the tool: a file replaced in one step, and error texts.
+// Windows side of the tool: a shortcut replaced in one step, runs for one
+// shortcut in turn, and error texts.
 //
-// The new bytes go to a temporary file in the same folder, which is marked for
-// deletion as soon as it is open: if the tool is killed while it writes, the
-// system removes the file when it closes the tool's handles. Once the bytes
-// are on the disk the mark is taken back and the file is moved over the old
-// one with MoveFileExA, which replaces it in one step and returns only when
-// the move is on the disk. The folder then holds the old file or the new one,
-// whole, and nothing else; only a kill between taking the mark back and the
-// move (a close and the move, no writing) leaves the complete new file under
-// the temporary name, which the next run for the shortcut replaces.
+// Runs for one shortcut are serialised by a named mutex, whose name comes from
+// the shortcut's full path: a run waits up to a minute for it, and a mutex
+// whose owner was killed counts as taken. Holding it, a run refuses to replace
+// a file that is not a Shell Link, removes the temporary files that killed
+// runs for the shortcut left, and writes the new bytes to a temporary file of
+// its own in the same folder, marked for deletion as soon as it is open: if
+// the tool is killed while it writes, the system removes the file when it
+// closes the tool's handles. FlushFileBuffers puts the bytes on the disk;
+// then the mark is taken back and MoveFileExW renames the file over the old
+// one in one step. The rename is the file system's: no call here waits for it
+// to reach the disk. The folder holds the old file or the new one, whole;
+// only a kill between taking the mark back and the move (a close and the
+// move, no writing) leaves the complete new file under its temporary name,
+// which the next run for the shortcut removes.
 #include "shortcut/win/save.h"
+#include "shortcut/hash.h"
 
 namespace shortcut {
 
-void CutToFolder(char* path) {
-  char* slash = nullptr;
-  for (char* p = path; *p != 0; ++p) {
-    if (*p == '\\') slash = p;
+void CopyWide(wchar_t* to, const wchar_t* from) {
+  while ((*to++ = *from++) != 0) {
   }
-  if (slash == nullptr) return;
-  if (slash == path + 2 && path[1] == ':') ++slash;
-  *slash = 0;
+}
+
+// Called from two places; one copy of its loop is smaller than two.
+__attribute__((noinline)) size_t NameStart(const wchar_t* path) {
+  size_t start = 0;
+  for (size_t i = 0; path[i] != 0; ++i) {
+    if (path[i] == '\\') start = i + 1;
+  }
+  return start;
 }
 
 bool AppendResult(Message* error, HRESULT result) {
@@ -47,24 +58,99 @@ bool FailWith(Message* error, HRESULT result, const char* what, const char* deta
 
 namespace {
 
-// The temporary file of a shortcut: in its folder, under a short name, so that
-// it fits wherever the shortcut's own name does not come close to the limit:
-// ~sc, eight hexadecimal digits of the shortcut's path (ASCII case ignored, as
-// the file system does) and .tmp. Every run for one shortcut uses the same
-// name, so that a run replaces what a run killed in the moment between the
-// naming and the move left behind.
-bool TemporaryName(const char* path, char* name, Message* error) {
-  unsigned long hash = 2166136261u;
-  for (const char* p = path; *p != 0; ++p)
-    hash = (hash ^ static_cast<unsigned char>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p)) * 16777619u;
-  char leaf[] = "\\~sc00000000.tmp";
-  WriteHex(leaf + 4, hash);
-  CopyText(name, path);
-  CutToFolder(name);
-  const size_t length = Length(name);
-  if (length + sizeof leaf > MAX_PATH) return Fail(error, "cannot save ", path, ": path too long");
-  CopyText(name + length, leaf);
-  return true;
+// "cannot save", the shortcut and the words for the last error.
+bool FailSave(Message* error, const char* text) {
+  Fail(error, "cannot save ", text, ": ");
+  return AppendLastError(error);
+}
+
+// Eight upper-case hexadecimal digits, as UTF-16.
+void WriteWideHex(wchar_t* to, unsigned long value) {
+  char digits[8];
+  WriteHex(digits, value);
+  for (int i = 0; i < 8; ++i)
+    to[i] = digits[i];
+}
+
+// The shortcut's key: "~sc" and eight hexadecimal digits of its full path in
+// upper case, as the file system compares names. It names the lock of the runs
+// for the shortcut and begins the names of their temporary files. Should the
+// case mapping fail, every shortcut gets the key of the empty text: runs then
+// wait for more of each other than they need to, and no more than that.
+void WriteKey(const wchar_t* path, wchar_t* key) {
+  wchar_t upper[MAX_PATH];
+  const int units = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path, -1, upper, MAX_PATH);
+  CopyWide(key, L"~sc");
+  WriteWideHex(key + 3, Fnv1a(upper, static_cast<size_t>(units) * sizeof(wchar_t)));
+  key[11] = 0;
+}
+
+// Takes the lock of the shortcut with this key, a mutex named by the key in
+// the session's namespace: waits up to a minute for a run that holds it; a
+// lock whose holder was killed is taken as it is.
+HANDLE Lock(const wchar_t* key, const char* text, Message* error) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, key);
+  const DWORD waited = mutex != nullptr ? WaitForSingleObject(mutex, 60000) : WAIT_FAILED;
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return mutex;
+  // A minute gone gives the system's words for a wait that timed out;
+  // anything else, the last error.
+  if (waited == WAIT_TIMEOUT)
+    FailWith(error, HRESULT_FROM_WIN32(WAIT_TIMEOUT), "cannot save ", text);
+  else
+    FailSave(error, text);
+  return nullptr;
+}
+
+// The first 20 bytes of every Shell Link, as little-endian words: the
+// header's size, 0x4C, and the class of the link object,
+// 00021401-0000-0000-C000-000000000046.
+const DWORD kLinkStart[5] = {0x4C, 0x00021401, 0, 0xC0, 0x46000000};
+
+// 1 when a Shell Link stands at the path, 0 when nothing does, -1 (with the
+// reason in `error`) for anything else: a file that is not a shortcut stays
+// as it is, and so does one that cannot be read.
+int Existing(const wchar_t* path, const char* text, Message* error) {
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD start[5];
+    DWORD read = 0;
+    const BOOL done = ReadFile(file, start, sizeof start, &read, nullptr);
+    // Closing keeps the last error of a failed read.
+    CloseHandle(file);
+    if (done) {
+      bool link = read == sizeof start;
+      for (int i = 0; i < 5; ++i)
+        link = link && start[i] == kLinkStart[i];
+      if (link) return 1;
+      Fail(error, "cannot save ", text, ": a file that is not a shortcut stands there");
+      return -1;
+    }
+  } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+    return 0;
+  }
+  FailSave(error, text);
+  return -1;
+}
+
+// Removes the temporary files that killed runs for the shortcut left: the
+// names of its key in `name`, which holds the folder up to `stem` (where the
+// name starts) and has room for any file name after it. A run holds the lock
+// while its temporary file exists, so none of these is in use. One that
+// cannot be removed stays, with any after it: they are no shortcut, and the
+// next run tries again.
+void RemoveLeftovers(wchar_t* name, size_t stem, const wchar_t* key) {
+  // Each search starts afresh, until none is found or one cannot be removed;
+  // the searches end with the process, like every object of the tool.
+  WIN32_FIND_DATAW found;
+  for (;;) {
+    CopyWide(name + stem, key);
+    CopyWide(name + stem + 11, L"????????.tmp");
+    if (FindFirstFileW(name, &found) == INVALID_HANDLE_VALUE) return;
+    CopyWide(name + stem, found.cFileName);
+    if (!DeleteFileW(name)) return;
+  }
 }
 
 // Marks the open file for deletion when its last handle closes, or takes the
@@ -82,31 +168,51 @@ bool WriteWhole(HANDLE file, const void* bytes, DWORD count) {
          FlushFileBuffers(file);
 }
 
-} // namespace
-
-bool PutInPlace(const char* path, const void* bytes, DWORD count, Message* error) {
-  char temporary[MAX_PATH];
-  if (!TemporaryName(path, temporary, error)) return false;
-  // No sharing: a second run for the same shortcut at the same time fails
-  // here rather than write into this one's file.
-  HANDLE file = CreateFileA(temporary, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+// The save itself, with the lock held. The temporary file is the key, eight
+// hexadecimal digits of the process's ID and ".tmp": a name of this run's own,
+// which runs that do not share the lock (other sessions, other spellings of
+// the path) cannot take from it.
+bool Save(const wchar_t* path, const wchar_t* key, const char* text, const void* bytes, DWORD count,
+          Message* error) {
+  wchar_t temporary[2 * MAX_PATH];
+  CopyWide(temporary, path);
+  const size_t stem = NameStart(temporary);
+  if (stem + sizeof L"~sc00000000PPPPPPPP.tmp" / sizeof(wchar_t) > MAX_PATH)
+    return Fail(error, "cannot save ", text, ": path too long");
+  RemoveLeftovers(temporary, stem, key);
+  CopyWide(temporary + stem, key);
+  WriteWideHex(temporary + stem + 11, GetCurrentProcessId());
+  CopyWide(temporary + stem + 19, L".tmp");
+  // No sharing: nothing else writes into this run's file.
+  HANDLE file = CreateFileW(temporary, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    Fail(error, "cannot save ", path, ": ");
-    return AppendLastError(error);
-  }
+  if (file == INVALID_HANDLE_VALUE) return FailSave(error, text);
 
   const bool marked = MarkForDeletion(file, true);
   bool saved = WriteWhole(file, bytes, count) && (!marked || MarkForDeletion(file, false));
   // Closing keeps the last error of a failed step. A file still marked goes
   // with the close; the deletion below is for one that was never marked.
   CloseHandle(file);
-  saved = saved && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  saved = saved && MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING);
   if (saved) return true;
-  Fail(error, "cannot save ", path, ": ");
-  AppendLastError(error);
-  DeleteFileA(temporary);
+  FailSave(error, text);
+  DeleteFileW(temporary);
   return false;
+}
+
+} // namespace
+
+bool PutInPlace(const wchar_t* path, const char* text, const void* bytes, DWORD count,
+                bool* replaced, Message* error) {
+  wchar_t key[12];
+  WriteKey(path, key);
+  HANDLE lock = Lock(key, text, error);
+  if (lock == nullptr) return false;
+  const int existing = Existing(path, text, error);
+  const bool saved = existing >= 0 && Save(path, key, text, bytes, count, error);
+  ReleaseMutex(lock);
+  *replaced = existing > 0;
+  return saved;
 }
 
 } // namespace shortcut

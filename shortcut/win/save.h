@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Zlib
-// Windows side of the tool: putting a file's new bytes in place in one step,
-// and the system's words for what failed.
+// Windows side of the tool: putting a shortcut's new bytes in place in one
+// step, one run for a shortcut at a time, and the system's words for what
+// failed. Paths are in UTF-16 for the system; the report line names the
+// shortcut by the UTF-8 text that the request gave.
 #ifndef TOOLS_SHORTCUT_WIN_SAVE_H
 #define TOOLS_SHORTCUT_WIN_SAVE_H
 
@@ -9,14 +11,21 @@
 
 namespace shortcut {
 
-// Writes `bytes` to a temporary file in the folder of `path` and moves it over
-// `path`, so that the folder holds the old file or the new one, whole, also
-// when the tool is killed at any moment. False with the reason in `error`.
-bool PutInPlace(const char* path, const void* bytes, DWORD count, Message* error);
+// Writes `bytes`, a Shell Link, to a temporary file in the folder of `path`
+// and moves it over `path`, so that the folder holds the old file or the new
+// one, whole, also when the tool is killed at any moment. Runs for one
+// shortcut take turns. A file at `path` that is not a Shell Link is left as it
+// is and the save refused. `replaced` tells whether a link stood there. False
+// with the reason in `error`, which names the shortcut as `text`.
+bool PutInPlace(const wchar_t* path, const char* text, const void* bytes, DWORD count,
+                bool* replaced, Message* error);
 
-// Cuts a full path to its folder, in place: everything before its last
-// backslash, keeping the backslash of a drive's root (C:\tool.exe is in C:\).
-void CutToFolder(char* path);
+// Copies a zero-terminated UTF-16 text, its zero included, to `to`, which has
+// room.
+void CopyWide(wchar_t* to, const wchar_t* from);
+
+// Where the last part of a full path begins: after its last backslash.
+size_t NameStart(const wchar_t* path);
 
 // Adds the code and the system's words for it ("0x80070003 The system cannot
 // find the path specified."); returns false.

@@ -74,11 +74,9 @@ class ConcurrentRuns(harness.Case):
         self.assertEqual(len(matches), 1, "%s points at none of the targets" % path)
         return matches[0]
 
-    @unittest.skipIf(harness.WINE, "this branch's Windows tool does not take turns yet: runs "
-                     "for one shortcut share a temporary name and may fail or lose")
     def test_runs_for_one_shortcut_take_turns(self):
-        for round in range(ROUNDS):
-            with self.subTest(round=round):
+        for attempt in range(ROUNDS):
+            with self.subTest(round=attempt):
                 results = self.run_all(["App"] * RUNS)
                 self.assertEqual(results, [(0, [])] * RUNS)
                 self.assertEqual(os.listdir(self.links), [self.file_of("App")])
@@ -86,8 +84,8 @@ class ConcurrentRuns(harness.Case):
 
     def test_runs_for_shortcuts_of_their_own(self):
         names = ["App %02d" % i for i in range(RUNS)]
-        for round in range(ROUNDS):
-            with self.subTest(round=round):
+        for attempt in range(ROUNDS):
+            with self.subTest(round=attempt):
                 results = self.run_all(names)
                 self.assertEqual(results, [(0, [])] * RUNS)
                 self.assertEqual(sorted(os.listdir(self.links)),

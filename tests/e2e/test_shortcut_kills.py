@@ -118,7 +118,12 @@ class WineSaves(harness.Case):
     """shortcut.exe killed at chosen system calls of its save under Wine. The
     tool's process alone is traced (no -f): its writes are the requests to the
     Wine server and the one write of the link's bytes to its temporary file,
-    which the trace names; the server opens and moves the files."""
+    which the trace names; the server opens and moves the files. Each run has
+    a temporary name of its own, so a kill is placed by counting: a run without
+    the kill shows how many calls of the kind come before the one on the
+    temporary file, and the next run is killed at that call."""
+
+    TEMPORARY = r"~sc[0-9A-F]{16}\.tmp"
 
     def setUp(self):
         super().setUp()
@@ -153,21 +158,52 @@ class WineSaves(harness.Case):
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               timeout=120).returncode
 
-    def traced(self, syscalls, kill=None, path=None):
-        """Runs the tool over the old link under strace, tracing `syscalls`,
-        or only those on `path`; killed at the first `kill` call if given.
-        Returns the exit code and the traced calls, each as (call, fd path)."""
+    def traced(self, syscalls, kill=None, when=1):
+        """Runs the tool over the old link under strace, tracing `syscalls`;
+        killed at the `when`-th call of the kind `kill` if given. Returns the
+        exit code and the traced calls, each as (call, fd path or "")."""
         if not os.path.exists(self.link) or self.target_of(self.link) != "old":
             self.assertEqual(self.run_tool(self.old, self.links), 0)
         strace = ["strace", "-y", "-o", self.log, "-e", "trace=" + syscalls]
-        if path is not None:
-            strace += ["-P", path]
         if kill is not None:
-            strace += ["-e", "inject=%s:signal=KILL:when=1" % kill]
+            strace += ["-e", "inject=%s:signal=KILL:when=%d" % (kill, when)]
         code = self.run_tool(self.new, self.links, strace)
-        calls = re.findall(r"^(\w+)\(\d+<([^>]*)>", harness.read(self.log).decode(errors="replace"),
-                           re.M)
+        # Every call counts, also one on a descriptor without a path (a
+        # close of a closed one), as the injection's count does.
+        calls = re.findall(r"^(\w+)\(-?\d+(?:<([^>]*)>)?",
+                           harness.read(self.log).decode(errors="replace"), re.M)
         return code, calls
+
+    def killed_at(self, moment):
+        """Kills a run at its `moment` call on its temporary file. The count of
+        the calls before it may differ from run to run (the Wine server's
+        requests, a Wine server that the run starts), and the injection does
+        not count the calls of the loader before Wine's own start, which the
+        trace shows: each kill shows where the count lands, and a kill that
+        lands elsewhere, or after the run's end, is tried again, a few times.
+        Every kill, wherever it lands, leaves the old link or the new one,
+        whole."""
+        landed = []
+        shift = 0
+        for _ in range(8):
+            code, calls = self.traced("write,fsync,close")
+            self.assertEqual(code, 0)
+            kinds = [path for call, path in calls if call == moment]
+            ours = [i for i, path in enumerate(kinds) if re.search("/" + self.TEMPORARY + "$", path)]
+            self.assertEqual(len(ours), 1, "one %s on the temporary file" % moment)
+            when = ours[0] + 1 - shift
+            code, calls = self.traced("write,fsync,close", moment, when)
+            landed.append((when, code, calls[-1] if calls else None))
+            if code == 0:
+                # Fewer calls this time: the run ended before the count.
+                continue
+            self.assertEqual(code, -signal.SIGKILL)
+            self.check_folder(moment)
+            if calls[-1][0] == moment and re.search("/" + self.TEMPORARY + "$", calls[-1][1]):
+                self.assertEqual(self.target_of(self.link), "old")
+                return
+            shift = len([c for c, _ in calls if c == moment]) - when
+        self.fail("no kill landed on the %s of the temporary file: %s" % (moment, landed))
 
     def check_folder(self, moment):
         """The folder holds the old link or the new one, whole, and nothing
@@ -179,36 +215,33 @@ class WineSaves(harness.Case):
         others = [n for n in names if n != "Big.lnk"]
         if others:
             self.assertEqual(len(others), 1, names)
-            self.assertRegex(others[0], r"^~sc[0-9A-F]{8}\.tmp$")
+            self.assertRegex(others[0], "^" + self.TEMPORARY + "$")
             self.assertEqual(self.target_of(os.path.join(self.links, others[0])), "new")
         return others
 
     def test_a_kill_at_any_step_leaves_the_old_link_or_the_new_one_whole(self):
         # A first run shows the temporary file, by the write of the link's
-        # bytes; every run for this shortcut uses the same name.
+        # bytes, and what happens to it.
         code, calls = self.traced("write,fsync,close")
         self.assertEqual(code, 0)
         ours = [path for call, path in calls
-                if call == "write" and re.search(r"/~sc[0-9A-F]{8}\.tmp$", path)]
+                if call == "write" and re.search("/" + self.TEMPORARY + "$", path)]
         self.assertEqual(len(ours), 1, "one write of the link's bytes")
         self.assertEqual([call for call, path in calls if path == ours[0]],
                          ["write", "fsync", "close"])
+        self.assertEqual(os.listdir(self.links), ["Big.lnk"])
         # Killed as it writes the bytes, and as it flushes them: the file,
         # still marked for deletion, went with the process.
         for moment in ["write", "fsync"]:
             with self.subTest(moment=moment):
-                code, calls = self.traced("write,fsync,close", moment, ours[0])
-                self.assertEqual(code, -signal.SIGKILL)
-                self.assertEqual(calls[-1], (moment, ours[0]))
+                self.killed_at(moment)
                 self.assertEqual(self.check_folder(moment), [])
-                self.assertEqual(self.target_of(self.link), "old")
         # Killed as it closes the file, the mark taken back: the one moment
-        # that may leave the complete new link under the temporary name.
-        code, _ = self.traced("write,fsync,close", "close", ours[0])
-        self.assertEqual(code, -signal.SIGKILL)
-        self.check_folder("close")
-        self.assertEqual(self.target_of(self.link), "old")
-        # The next run replaces what that left, and leaves the new link alone.
+        # that may leave the complete new link under its temporary name.
+        self.killed_at("close")
+        # The next run takes the lock that the killed ones held (abandoned, as
+        # the system leaves it), removes what the last kill left, and leaves
+        # the new link alone.
         self.assertEqual(self.run_tool(self.new, self.links), 0)
         self.assertEqual(os.listdir(self.links), ["Big.lnk"])
         self.assertEqual(self.target_of(self.link), "new")
