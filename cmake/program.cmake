@@ -25,9 +25,13 @@ if(WIN32)
   # the subsystem and OS versions say the same. The programs are terminal
   # server aware: they keep no per-user INI file or registry of their own, so
   # a terminal server need not redirect their view of the system folders.
+  # With --gc-sections the linker leaves out what nothing refers to, the
+  # import library's jump stubs among them: every call goes through the import
+  # address table directly, so the stubs (8 bytes for each imported function)
+  # were dead code.
   set(PROGRAM_LINK_OPTIONS
       -mwindows -nostdlib -nostartfiles -s
-      -Wl,-e,_ProcessEntry -Wl,--kill-at
+      -Wl,-e,_ProcessEntry -Wl,--kill-at -Wl,--gc-sections
       -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware
       -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0
       -Wl,--major-os-version,6 -Wl,--minor-os-version,0)
@@ -76,7 +80,11 @@ function(add_program name)
     if(NOT PROGRAM_DESCRIPTION)
       set(PROGRAM_DESCRIPTION ${name})
     endif()
-    set(PROGRAM_MANIFEST ${PROGRAM_CMAKE_DIR}/program.manifest)
+    # A caller may give a manifest of its own in PROGRAM_MANIFEST (a test's
+    # variant of a program); the programs' own is the default.
+    if(NOT DEFINED PROGRAM_MANIFEST)
+      set(PROGRAM_MANIFEST ${PROGRAM_CMAKE_DIR}/program.manifest)
+    endif()
     # The version record gives all four numbers, the tweak 0 when the project
     # names none, alike in its binary and text fields.
     set(PROGRAM_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
