@@ -150,8 +150,8 @@ TEST(RunPinlink, WalksAPathByCharactersOnlyWhereItEndsInABackslash) {
     ErrorSlot slot = 0;
     RunPinlink(Text{c.tail, static_cast<uint32_t>(std::strlen(c.tail))}, slot);
     EXPECT_EQ(slot, 0) << c.tail;
-    const size_t walked = c.fromDirectory * scratch.path().string().size() +
-                          c.fromDesktop * desktop.size() + c.more;
+    const size_t walked =
+        c.fromDirectory * scratch.path().string().size() + c.fromDesktop * desktop.size() + c.more;
     EXPECT_EQ(SeamCalls(kSeamIsDBCSLeadByte), walked) << c.tail;
     std::vector<SeamCall> calls = {kSeamSHGetSpecialFolderLocation, kSeamSHGetPathFromIDListA,
                                    kSeamGetCurrentDirectoryA};
