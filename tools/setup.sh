@@ -17,6 +17,9 @@ win32=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
 # a Shell Link reader, the desktop-entry validator and GLib's own parser.
 clients=(nsis wixl msitools liblnk-utils desktop-file-utils python3-gi gir1.2-glib-2.0
          libglib2.0-bin xdg-user-dirs)
+# The locale sources that localedef builds the Japanese locale of the code-page
+# test from (tests/e2e/test_code_page.py makes it into the build tree).
+locales=(locales)
 # clang and its sanitizer and libFuzzer runtimes (the unversioned package).
 hardening=(clang libclang-rt-dev)
 counters=(valgrind strace hyperfine)
@@ -27,8 +30,8 @@ case "${1:-test}" in
   bench) packages=("${native[@]}" "${win32[@]}" "${counters[@]}") ;;
   release) packages=("${native[@]}" "${win32[@]}" "${release[@]}") ;;
   test)
-    packages=("${native[@]}" "${unit[@]}" "${win32[@]}" "${clients[@]}" "${hardening[@]}"
-              "${counters[@]}" "${release[@]}")
+    packages=("${native[@]}" "${unit[@]}" "${win32[@]}" "${clients[@]}" "${locales[@]}"
+              "${hardening[@]}" "${counters[@]}" "${release[@]}")
     ;;
   *)
     echo "usage: bash tools/setup.sh [demo|bench|release|test]" >&2
