@@ -62,7 +62,7 @@ class DoubleByteCodePage(harness.Case):
         pinlink = os.path.join(programs, "pinlink.exe")
         self.assertFalse(declares_utf8(pinlink), "the test's pinlink must lack the declaration")
         return harness.run(None, line=b"pinlink " + request.encode(), app=pinlink,
-                           scratch=self.scratch, cwd=self.folder, locale=self.locale,
+                           scratch=self.scratch, cwd=self.folder, variables=self.locale,
                            timeout=120)
 
     def test_the_tool_gets_the_paths_whole(self):
