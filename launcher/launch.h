@@ -22,8 +22,8 @@ enum : uint16_t {
 // kFailBadCall; both builds refuse it here, whatever the system's own
 // CreateProcessA would do. In the ANSI code page, single-byte, double-byte or
 // UTF-8, no character takes less than one byte, so a command within the limit
-// in bytes is within it in characters too. A start that fails is recorded in the
-// slot and is not waited for. Nothing the child produces (its handles, the
+// in bytes is within it in characters too. A start that fails is recorded in
+// the slot and is not waited for. Nothing the child produces (its handles, the
 // outcome of the wait, its exit code) is used, and the handles are left for
 // the system to reclaim when this process ends.
 void LaunchChild(char* line, uint32_t length, uint16_t style, ErrorSlot& slot);
