@@ -44,7 +44,7 @@ def write_zip(output, source, top, epoch):
     # A zip entry's time is local DOS time from 1980 on; it is given in UTC here.
     stamp = time.gmtime(max(epoch, 315532800))[:6]
     with zipfile.ZipFile(output, "w", zipfile.ZIP_DEFLATED) as archive:
-        for relative, is_dir in entries(source):
+        for relative, is_dir in ([("", True)] if top else []) + entries(source):
             path = os.path.join(source, relative)
             name = "/".join(filter(None, [top] + relative.split(os.sep)))
             info = zipfile.ZipInfo(name + ("/" if is_dir else ""), stamp)

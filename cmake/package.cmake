@@ -1,36 +1,60 @@
 # SPDX-License-Identifier: Zlib
 # What `cmake --install` puts where, and the packages CPack makes of it:
 #
-#   win32           pinlink-kovra-<version>-win32.zip: the three .exe, README.txt
-#                   and SHA256SUMS, each .exe signed first when SIGN_PKCS12 is set
+#   win32           pinlink-kovra-<version>-win32.zip: the three .exe, README.txt,
+#                   LICENSE.txt (CRLF line ends) and SHA256SUMS in one folder,
+#                   each .exe signed first when SIGN_PKCS12 is set
 #   native          pinlink-kovra_<version>_<arch>.deb: the three programs in
-#                   /usr/lib/pinlink-kovra/, pinlink and kovra linked into /usr/bin
+#                   /usr/lib/pinlink-kovra/, pinlink and kovra linked into
+#                   /usr/bin, the manual pages, copyright and changelog
 #   native, STATIC  pinlink-kovra-<version>-linux-x86_64.tar.gz: the three
-#                   programs, README.txt and SHA256SUMS in one folder
+#                   programs, README.txt, LICENSE and SHA256SUMS in one folder
 #
 # Build the programs, then run `cpack` in the build tree (or
 # `cmake --build <tree> --target package`).
 set(PACKAGE_NAME pinlink-kovra)
 
-# The README's account of what the programs do and how they are called, from
-# its first paragraph after the set-up commands to the list of further pages.
-file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
-string(FIND "${readme}" "Two tiny Windows programs" usage_start)
-string(FIND "${readme}" "## More" usage_end)
-if(usage_start LESS 0 OR usage_end LESS usage_start)
-  message(FATAL_ERROR "README.md: the usage part is no longer where package.cmake looks for it")
+# The documents of the packages, written when the tree is configured from
+# their homes in the tree (package_docs.py says how): the README.txt written
+# for each package, the licence, and for Debian the copyright file, the
+# changelog and the manual pages, compressed as gzip -9n does.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(package_docs ${CMAKE_BINARY_DIR}/package/docs)
+file(MAKE_DIRECTORY ${package_docs})
+# package_doc(COMMAND INPUT OUTPUT ARGS...): one document from one input.
+function(package_doc command input output)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package_docs.py
+                          ${command} ${input} ${package_docs}/${output} ${ARGN}
+                  COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+endfunction()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/package_docs.py)
+set(PACKAGE_CONTACT "The ${PROGRAM_PRODUCT} developers")
+if(WIN32)
+  package_doc(readme ${CMAKE_SOURCE_DIR}/docs/package/README-windows.txt README.txt
+              "${PROGRAM_PRODUCT}" ${PROJECT_VERSION} crlf)
+  package_doc(text ${CMAKE_SOURCE_DIR}/LICENSE LICENSE.txt crlf)
+  set(package_files ${package_docs}/README.txt ${package_docs}/LICENSE.txt)
+elseif(STATIC)
+  package_doc(readme ${CMAKE_SOURCE_DIR}/docs/package/README-linux.txt README.txt
+              "${PROGRAM_PRODUCT}" ${PROJECT_VERSION} lf)
+  package_doc(text ${CMAKE_SOURCE_DIR}/LICENSE LICENSE lf)
+  set(package_files ${package_docs}/README.txt ${package_docs}/LICENSE)
+else()
+  package_doc(copyright ${CMAKE_SOURCE_DIR}/LICENSE copyright ${PACKAGE_NAME})
+  package_doc(changelog ${CMAKE_SOURCE_DIR}/CHANGELOG.md changelog.gz ${PACKAGE_NAME}
+              ${PROJECT_VERSION} "${PACKAGE_CONTACT}")
+  set(manual_pages "")
+  foreach(command pinlink kovra shortcut)
+    package_doc(gzip ${CMAKE_SOURCE_DIR}/docs/man/${command}.1 ${command}.1.gz)
+    list(APPEND manual_pages ${package_docs}/${command}.1.gz)
+  endforeach()
 endif()
-math(EXPR usage_length "${usage_end} - ${usage_start}")
-string(SUBSTRING "${readme}" ${usage_start} ${usage_length} usage)
-string(STRIP "${usage}" usage)
-file(WRITE ${CMAKE_BINARY_DIR}/package/README.txt
-     "${PROGRAM_PRODUCT} ${PROJECT_VERSION}\n\n${usage}\n")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
 
 set(CPACK_PACKAGE_NAME ${PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop shortcut launcher and marker file writer for installer scripts")
-set(CPACK_PACKAGE_CONTACT "The ${PROGRAM_PRODUCT} developers")
+set(CPACK_PACKAGE_CONTACT "${PACKAGE_CONTACT}")
 set(CPACK_PRODUCT ${PROGRAM_PRODUCT})
 set(CPACK_SOURCE_DATE_EPOCH ${SOURCE_DATE_EPOCH})
 set(CPACK_PACKAGE_SCRIPTS ${CMAKE_CURRENT_LIST_DIR})
@@ -40,21 +64,20 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_config.cmake)
 
 if(WIN32 OR STATIC)
-  # One folder of files, packed by package_archive.cmake through CPack's
-  # External generator: CPack's own archive generators write the build's file
-  # times, owners and (gzip) the packing time into the archive.
+  # One folder of files, named as the package, packed by package_archive.cmake
+  # through CPack's External generator: CPack's own TGZ and ZIP generators
+  # pack the files in the order the file system lists them, which differs
+  # between file systems (ext4 and tmpfs, measured with CMake 3.25).
   if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME ${PACKAGE_NAME}-${PROJECT_VERSION}-win32)
     set(CPACK_ARCHIVE_EXTENSION .zip)
-    set(CPACK_ARCHIVE_TOP "")
   else()
     set(CPACK_PACKAGE_FILE_NAME ${PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
     set(CPACK_ARCHIVE_EXTENSION .tar.gz)
-    set(CPACK_ARCHIVE_TOP ${CPACK_PACKAGE_FILE_NAME})
   endif()
+  set(CPACK_ARCHIVE_TOP ${CPACK_PACKAGE_FILE_NAME})
   install(TARGETS pinlink kovra shortcut RUNTIME DESTINATION .)
-  install(FILES ${CMAKE_BINARY_DIR}/package/README.txt DESTINATION .)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  install(FILES ${package_files} DESTINATION .)
   set(CPACK_PYTHON ${Python3_EXECUTABLE})
   set(CPACK_GENERATOR External)
   set(CPACK_EXTERNAL_ENABLE_STAGING ON)
@@ -85,6 +108,9 @@ else()
     file(CREATE_LINK ../${private_dir}/${command} ${CMAKE_BINARY_DIR}/package/bin/${command} SYMBOLIC)
     install(FILES ${CMAKE_BINARY_DIR}/package/bin/${command} DESTINATION bin)
   endforeach()
+  install(FILES ${package_docs}/copyright ${package_docs}/changelog.gz
+          DESTINATION share/doc/${PACKAGE_NAME})
+  install(FILES ${manual_pages} DESTINATION share/man/man1)
   set(CPACK_GENERATOR DEB)
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

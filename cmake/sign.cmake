@@ -21,7 +21,8 @@ get_filename_component(name ${IMAGE} NAME_WE)
 execute_process(COMMAND ${OSSLSIGNCODE} sign -pkcs12 ${PKCS12} -readpass ${PASSWORD_FILE} -h sha256
                         -n "${PRODUCT}: ${name}" ${timestamp} -in ${IMAGE} -out ${IMAGE}.signed
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-# osslsigncode writes a file of its own; the image keeps its modes.
+# osslsigncode writes a new file with the modes the umask leaves; it gets
+# 0755, the mode the install gives a program, before it replaces the image.
 file(CHMOD ${IMAGE}.signed PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                         WORLD_READ WORLD_EXECUTE)
 file(RENAME ${IMAGE}.signed ${IMAGE})

@@ -7,7 +7,8 @@
 #   build/release-native/packages/pinlink-kovra_<version>_<arch>.deb
 #   build/release-static/packages/pinlink-kovra-<version>-linux-x86_64.tar.gz
 #
-# and prints each package's SHA-256 and name. Extra arguments go to every
+# and prints each package's SHA-256, name and size in bytes (the one place the
+# sizes are given: they change with every build). Extra arguments go to every
 # configure step, e.g. -DSIGN_PKCS12=key.p12 -DSIGN_PASSWORD_FILE=pass to sign
 # the Windows programs.
 #
@@ -28,5 +29,5 @@ for preset in win32 native static; do
 done
 for package in build/release-win32/packages/*.zip build/release-native/packages/*.deb \
                build/release-static/packages/*.tar.gz; do
-  sha256sum "$package"
+  echo "$(sha256sum "$package")  $(stat -c %s "$package") bytes"
 done

@@ -12,26 +12,32 @@ set -euo pipefail
 # Package groups, each for one part of the work.
 native=(cmake ninja-build g++ python3 file)
 unit=(libgtest-dev)
-win32=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
-# Real clients of what the programs and the tool write: installer builders,
-# a Shell Link reader, the desktop-entry validator and GLib's own parser.
+# The cross compiler for the Windows programs, and Wine to run them: the
+# release only builds them, the tests and the benchmark run them.
+mingw=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
+wine=(wine wine32:i386)
+# Real clients of what the programs, the tool and the packages write:
+# installer builders, a Shell Link reader, the desktop-entry validator and
+# GLib's own parser, the zip reader, lintian, and openssl for a test
+# certificate.
 clients=(nsis wixl msitools liblnk-utils desktop-file-utils python3-gi gir1.2-glib-2.0
-         libglib2.0-bin xdg-user-dirs)
+         libglib2.0-bin xdg-user-dirs unzip lintian openssl)
 # The locale sources that localedef builds the Japanese locale of the code-page
 # test from (tests/e2e/test_code_page.py makes it into the build tree).
 locales=(locales)
 # clang and its sanitizer and libFuzzer runtimes (the unversioned package).
 hardening=(clang libclang-rt-dev)
 counters=(valgrind strace hyperfine)
-release=(unzip dpkg-dev osslsigncode openssl)
+# dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign.
+release=(dpkg-dev osslsigncode)
 
 case "${1:-test}" in
   demo) packages=("${native[@]}") ;;
-  bench) packages=("${native[@]}" "${win32[@]}" "${counters[@]}") ;;
-  release) packages=("${native[@]}" "${win32[@]}" "${release[@]}") ;;
+  bench) packages=("${native[@]}" "${mingw[@]}" "${wine[@]}" "${counters[@]}") ;;
+  release) packages=("${native[@]}" "${mingw[@]}" "${release[@]}") ;;
   test)
-    packages=("${native[@]}" "${unit[@]}" "${win32[@]}" "${clients[@]}" "${locales[@]}"
-              "${hardening[@]}" "${counters[@]}" "${release[@]}")
+    packages=("${native[@]}" "${unit[@]}" "${mingw[@]}" "${wine[@]}" "${clients[@]}"
+              "${locales[@]}" "${hardening[@]}" "${counters[@]}" "${release[@]}")
     ;;
   *)
     echo "usage: bash tools/setup.sh [demo|bench|release|test]" >&2

@@ -48,9 +48,12 @@ size_t ParseArgument(const char** p, char* out) {
         s += run;
       }
     } else if (*s == '"') {
+      // Inside a quoted part a doubled mark is one literal mark and ends the
+      // part, as CommandLineToArgvW reads it: "x"" y" is x" and y.
       if (quoted && s[1] == '"') {
         out[n++] = '"';
         s += 2;
+        quoted = false;
       } else {
         quoted = !quoted;
         s++;

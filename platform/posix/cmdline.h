@@ -16,8 +16,10 @@ struct ArgumentList {
 // blanks and tabs outside quotation marks; quotation marks group and are
 // removed; 2n backslashes before a quotation mark give n backslashes and the
 // mark still groups, 2n+1 give n backslashes and a literal mark; "" inside a
-// group gives one literal mark; other backslashes are literal. Returns false
-// when memory runs out.
+// group gives one literal mark and ends the group; other backslashes are
+// literal. These are the rules of CommandLineToArgvW as Wine applies them, so
+// that the tool reads one command line alike on both sides. Returns false when
+// memory runs out.
 bool SplitCommandLine(const char* line, ArgumentList* out);
 
 void FreeArguments(ArgumentList* list);

@@ -49,8 +49,7 @@ bool PosixName(LPCSTR name, char* path, size_t capacity) {
 // Windows tells a missing file (2) from a missing directory on its way (3).
 DWORD MissingCode(const char* path) {
   char parent[PATH_MAX];
-  strncpy(parent, path, sizeof parent - 1);
-  parent[sizeof parent - 1] = 0;
+  if (Join(parent, sizeof parent, {PieceOf(path)}) == nullptr) return ERROR_PATH_NOT_FOUND;
   char* slash = strrchr(parent, '/');
   if (slash == nullptr) return access(".", F_OK) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
   if (slash == parent) return ERROR_FILE_NOT_FOUND;

@@ -7,6 +7,8 @@
 #include "platform/posix/api.h"
 #include "platform/posix/seam.h"
 
+#include <initializer_list>
+#include <string.h>
 #include <sys/types.h>
 
 // Takes note of the process's arguments and start-up record; main() calls it
@@ -27,15 +29,45 @@ inline char* PutDecimal(char* out, unsigned long value) {
   return out;
 }
 
+// A counted piece of text, for Join.
+struct Piece {
+  const char* bytes;
+  size_t length;
+};
+
+inline Piece PieceOf(const char* text) {
+  return Piece{text, strlen(text)};
+}
+
+// The layer's one way of putting texts together: writes the pieces one after
+// another at out with a zero behind them and returns the position of that
+// zero. When they and the zero do not fit in capacity it writes nothing and
+// returns null.
+inline char* Join(char* out, size_t capacity, std::initializer_list<Piece> pieces) {
+  size_t total = 0;
+  for (const Piece& piece : pieces)
+    total += piece.length;
+  if (total >= capacity) return nullptr;
+  for (const Piece& piece : pieces) {
+    memcpy(out, piece.bytes, piece.length);
+    out += piece.length;
+  }
+  *out = 0;
+  return out;
+}
+
 // The last-error code for an errno value, from the layer's one table.
 DWORD CodeOfErrno(int error);
 
 // Sets the last-error code from an errno value saved right after the failing call.
 void SetLastErrno(int error);
 
-// Whether the file calls have set SIGIO to be ignored (see CreateFileA); a
-// child started afterwards gets the default back before its exec.
+// Whether the file calls have set SIGIO to be ignored (see CreateFileA), and
+// whether WriteFile has set SIGPIPE to be ignored; an ignored signal stays
+// ignored across exec, so a child started afterwards gets the default back
+// for each before its exec.
 bool LeaseBreaksIgnored(void);
+bool BrokenPipesIgnored(void);
 
 // Working memory of the layer: small blocks come from a static arena, larger
 // ones from the C library. Never counted or failed by the fault seam.

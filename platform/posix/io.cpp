@@ -25,14 +25,20 @@ bool RefusedOnPipe(const HandleEntry* entry) {
 
 // Windows has no signal for a write to a pipe without a reader: the write just
 // fails. SIGPIPE is ignored from the first write to a pipe on, so that a
-// program that writes only to files never makes that system call.
+// program that writes only to files never makes that system call. Children
+// get the default back at their start (BrokenPipesIgnored).
+bool gBrokenPipesIgnored = false;
+
 void IgnoreBrokenPipes(void) {
-  static bool ignored = false;
-  if (__atomic_exchange_n(&ignored, true, __ATOMIC_ACQ_REL)) return;
+  if (__atomic_exchange_n(&gBrokenPipesIgnored, true, __ATOMIC_ACQ_REL)) return;
   signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace
+
+bool BrokenPipesIgnored(void) {
+  return __atomic_load_n(&gBrokenPipesIgnored, __ATOMIC_ACQUIRE);
+}
 
 DWORD GetFileType(HANDLE file) {
   if (SeamFails(kSeamGetFileType)) return FILE_TYPE_UNKNOWN;

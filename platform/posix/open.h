@@ -9,13 +9,14 @@
 #include <sys/types.h>
 
 // Opens path under the disposition. On success *existed says whether the
-// file was there before; on failure the saved errno is returned. A dangling
-// symbolic link is followed to the name it leads to, which is then created,
-// as Windows creates the target of such a link. path then holds that name.
+// file was there before; on failure the saved errno is returned. A symbolic
+// link at the name is followed only where the rule of shared folders allows
+// (EACCES otherwise, see open.cpp); a dangling one makes the file it leads
+// to, as Windows creates the target of such a link.
 // With noData the descriptor is an O_PATH one where the file exists (and is
 // made into one where this open creates it): such a handle reads and writes
 // nothing and must count as no opener of the file.
-int OpenByDisposition(char* path, int flags, DWORD disposition, mode_t mode, bool noData,
+int OpenByDisposition(const char* path, int flags, DWORD disposition, mode_t mode, bool noData,
                       bool* existed, int* error);
 
 // Whether another open of the file exists, where Linux can tell: a write lease

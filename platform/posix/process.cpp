@@ -56,8 +56,7 @@ char** ChildEnvironment(void) {
 const size_t kPidDigits = 10;
 char* StartupRecord(const char* line, DWORD flags, WORD show) {
   char head[sizeof kStartupVariable + kPidDigits + 3 * 11 + 1];
-  char* p = Put(head, kStartupVariable, sizeof kStartupVariable - 1);
-  *p++ = '=';
+  char* p = Join(head, sizeof head, {{kStartupVariable, sizeof kStartupVariable - 1}, {"=", 1}});
   for (size_t i = 0; i < kPidDigits; i++)
     *p++ = '0';
   const unsigned long fields[3] = {flags, show, GetErrorMode()};
@@ -70,7 +69,7 @@ char* StartupRecord(const char* line, DWORD flags, WORD show) {
   size_t length = strlen(line);
   char* record = static_cast<char*>(LayerAlloc(n + length + 1, false));
   if (record == nullptr) return nullptr;
-  Put(Put(record, head, n), line, length + 1);
+  Join(record, n + length + 1, {{head, n}, {line, length}});
   return record;
 }
 
@@ -123,7 +122,10 @@ int NullStandardStreams(void) {
   int error = 0;
   if (directory != nullptr && chdir(directory) != 0) error = errno;
   if (error == 0) error = NullStandardStreams();
+  // A Windows child inherits no signal dispositions: each one that this layer
+  // changed in the parent goes back to its default.
   if (error == 0 && LeaseBreaksIgnored()) signal(SIGIO, SIG_DFL);
+  if (error == 0 && BrokenPipesIgnored()) signal(SIGPIPE, SIG_DFL);
   if (error == 0) {
     execve(path, argv, env);
     error = errno;
@@ -195,10 +197,9 @@ bool Reap(HandleEntry* entry, bool block) {
 
 // Every handle of the layer is opened close-on-exec, so the child inherits none
 // of them, as with handle inheritance off; its standard streams are /dev/null.
-// Where this layer knowingly differs from Windows: handle inheritance,
-// security attributes and the creation flags are not looked at (the seam
-// records them for tests), and an environment other than the parent's is not
-// supported.
+// Where this layer knowingly differs from Windows (the start-up record in the
+// child's environment, the parameters not looked at, the search) is listed in
+// docs/native-layer.md.
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
                     LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup,

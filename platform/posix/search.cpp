@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // POSIX side: how a program to start is found, as CreateProcessA finds it, with
 // the differences that keep a planted program from being started.
+#include "platform/posix/internal.h"
 #include "platform/posix/process.h"
 
 #include <limits.h>
@@ -10,16 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Puts directory, a slash and name into path; false when they do not fit.
-bool JoinPath(const char* directory, size_t length, const char* name, char* path, size_t capacity) {
-  size_t nameLength = strlen(name);
-  if (length + 1 + nameLength >= capacity) return false;
-  memcpy(path, directory, length);
-  path[length] = '/';
-  memcpy(path + length + 1, name, nameLength + 1);
-  return true;
-}
 
 bool IsRegularFile(const char* path) {
   struct stat st;
@@ -39,7 +30,7 @@ bool SearchProgram(const char* name, char* path, size_t capacity) {
     self[n] = 0;
     char* slash = strrchr(self, '/');
     if (slash != nullptr &&
-        JoinPath(self, static_cast<size_t>(slash - self), name, path, capacity) &&
+        Join(path, capacity, {{self, static_cast<size_t>(slash - self) + 1}, PieceOf(name)}) &&
         IsRegularFile(path))
       return true;
   }
@@ -47,8 +38,8 @@ bool SearchProgram(const char* name, char* path, size_t capacity) {
   while (list != nullptr && *list != 0) {
     const char* end = strchr(list, ':');
     size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);
-    if (length > 0 && list[0] == '/' && JoinPath(list, length, name, path, capacity) &&
-        IsRegularFile(path))
+    if (length > 0 && list[0] == '/' &&
+        Join(path, capacity, {{list, length}, {"/", 1}, PieceOf(name)}) && IsRegularFile(path))
       return true;
     list = end == nullptr ? nullptr : end + 1;
   }
@@ -68,7 +59,7 @@ DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t c
   if (name[0] == 0) return ERROR_FILE_NOT_FOUND;
   bool hasDirectory = application != nullptr || strpbrk(name, "/\\") != nullptr;
   if (hasDirectory) {
-    strcpy(path, name);
+    Join(path, capacity, {PieceOf(name)});
     BackslashesToSlashes(path);
     return IsRegularFile(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   }

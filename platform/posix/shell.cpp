@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: Zlib
 // POSIX side: shell folders. The desktop is the one that freedesktop desktops
-// define: XDG_DESKTOP_DIR in the user's user-dirs.dirs, else $HOME/Desktop.
+// define, found as xdg-user-dir finds it.
 #include "platform/posix/internal.h"
+#include "platform/posix/userdirs.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Our item identifier list is the folder's path itself, in a block of its size.
@@ -27,117 +29,69 @@ const char* HomeDirectory(void) {
   return user != nullptr ? user->pw_dir : nullptr;
 }
 
-// Joins two texts into out; false when they do not fit with their zero.
-bool Join(const char* first, const char* second, char* out, size_t capacity) {
-  size_t a = strlen(first);
-  size_t b = strlen(second);
-  if (a + b >= capacity) return false;
-  memcpy(out, first, a);
-  memcpy(out + a, second, b + 1);
-  return true;
+// Opens the user-dirs file for reading; -1 when there is no regular file at
+// the name. The file is followed through links, as the shell's test -f does
+// for xdg-user-dir. It is opened without blocking, so that a FIFO at the name
+// answers at once, and then anything but a regular file (a FIFO, a device
+// such as /dev/zero behind a link, a directory) counts as no file.
+int OpenUserDirs(const char* name) {
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
-// The lines of a file, read straight from its descriptor as fgets() would
-// give them: each with its line feed, and a line longer than the buffer in
-// pieces. No stream, so no heap and no extra system call beside the reads.
-struct LineReader {
-  int fd;
-  size_t start;
-  size_t end;
-  bool done;
-  char buffer[4096];
-};
-
-// The next line, zero-terminated, at most capacity - 1 bytes; false at the end.
-bool NextLine(LineReader& reader, char* line, size_t capacity) {
+// Reads the first bytes of the open file, at most kUserDirsLimit of them, for
+// the desktop. Kept out of line: its buffer takes stack only when there is a
+// file to read.
+__attribute__((noinline)) UserDirsDesktop ReadUserDirs(int fd, const char* home, char* out,
+                                                       size_t capacity) {
+  char text[kUserDirsLimit];
   size_t n = 0;
-  while (n + 1 < capacity) {
-    if (reader.start == reader.end) {
-      if (reader.done) break;
-      ssize_t got = read(reader.fd, reader.buffer, sizeof reader.buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        reader.done = true;
-        break;
-      }
-      reader.start = 0;
-      reader.end = static_cast<size_t>(got);
-    }
-    char c = reader.buffer[reader.start++];
-    line[n++] = c;
-    if (c == '\n') break;
+  while (n < kUserDirsLimit) {
+    ssize_t got = read(fd, text + n, kUserDirsLimit - n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    n += static_cast<size_t>(got);
   }
-  line[n] = 0;
-  return n > 0;
+  return DesktopOfUserDirs(text, n, n == kUserDirsLimit, home, out, capacity);
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-// The value of a line that assigns XDG_DESKTOP_DIR, as the shell that reads
-// the file would take it: blanks may lead, the name is directly followed by
-// "=" and a double-quoted value, in which a backslash makes the next ", \, $
-// or ` literal; blanks and a comment may follow. False for any other line.
-// The value is written over the line itself, which is never shorter.
-bool AssignedValue(char* line, char** value) {
-  const char key[] = "XDG_DESKTOP_DIR=\"";
-  char* p = line;
-  while (IsBlank(*p))
-    ++p;
-  if (strncmp(p, key, sizeof key - 1) != 0) return false;
-  p += sizeof key - 1;
-  char* out = p;
-  *value = p;
-  for (;; ++p) {
-    if (*p == 0 || *p == '\n') return false;
-    if (*p == '"') break;
-    if (*p == '\\' && (p[1] == '"' || p[1] == '\\' || p[1] == '$' || p[1] == '`')) ++p;
-    *out++ = *p;
-  }
-  *out = 0;
-  for (++p; IsBlank(*p); ++p) {
-  }
-  return *p == 0 || *p == '\n' || *p == '#';
-}
-
-// The desktop that user-dirs.dirs names, following the freedesktop rules as
-// xdg-user-dir reads them: the file is a list of shell assignments, so the
-// last assignment of XDG_DESKTOP_DIR wins. Its value counts when it is
-// "$HOME", "$HOME/" and a path below it, or an absolute path; with any other
-// value, or none, the caller falls back to $HOME/Desktop.
-bool DesktopFromUserDirs(const char* home, char* out, size_t capacity) {
+// What the user's user-dirs.dirs says of the desktop. It is
+// $XDG_CONFIG_HOME/user-dirs.dirs, or ~/.config/user-dirs.dirs when that
+// variable is unset, empty or not absolute (the freedesktop base directory
+// rules ignore a relative value, where xdg-user-dir would take it relative to
+// the current directory).
+UserDirsDesktop DesktopFromUserDirs(const char* home, char* out, size_t capacity) {
   char name[kPathCapacity];
   const char* config = getenv("XDG_CONFIG_HOME");
   bool named = config != nullptr && config[0] == '/'
-                   ? Join(config, "/user-dirs.dirs", name, sizeof name)
-                   : Join(home, "/.config/user-dirs.dirs", name, sizeof name);
-  if (!named) return false;
-  LineReader reader;
-  reader.fd = open(name, O_RDONLY | O_CLOEXEC);
-  if (reader.fd < 0) return false;
-  reader.start = reader.end = 0;
-  reader.done = false;
-  char line[4096];
-  char last[4096];
-  bool assigned = false;
-  // A line longer than the buffer comes in pieces; only the first piece of a
-  // line can be an assignment.
-  bool atStart = true;
-  while (NextLine(reader, line, sizeof line)) {
-    const bool lineStart = atStart;
-    atStart = strchr(line, '\n') != nullptr;
-    char* value = nullptr;
-    if (!lineStart || !AssignedValue(line, &value)) continue;
-    memcpy(last, value, strlen(value) + 1);
-    assigned = true;
-  }
-  close(reader.fd);
-  if (!assigned) return false;
-  if (strncmp(last, "$HOME", 5) == 0 && (last[5] == '/' || last[5] == 0))
-    return Join(home, last + 5, out, capacity);
-  if (last[0] == '/') return Join(last, "", out, capacity);
-  return false;
+                   ? Join(name, sizeof name, {PieceOf(config), PieceOf("/user-dirs.dirs")})
+                   : Join(name, sizeof name, {PieceOf(home), PieceOf("/.config/user-dirs.dirs")});
+  if (!named) return kNoDesktopEntry;
+  int fd = OpenUserDirs(name);
+  if (fd < 0) return kNoDesktopEntry;
+  UserDirsDesktop entry = ReadUserDirs(fd, home, out, capacity);
+  close(fd);
+  return entry;
+}
+
+// The desktop folder, found as xdg-user-dir finds it: the last assignment of
+// XDG_DESKTOP_DIR in user-dirs.dirs, else that variable from the environment
+// when it is set and not empty, else $HOME/Desktop. A value that names no
+// absolute folder (xdg-user-dir would print it all the same, though it names
+// no place) leads to $HOME/Desktop.
+bool DesktopFolder(const char* home, char* path, size_t capacity) {
+  UserDirsDesktop entry = DesktopFromUserDirs(home, path, capacity);
+  if (entry == kDesktopEntry) return true;
+  const char* variable = getenv("XDG_DESKTOP_DIR");
+  if (entry == kNoDesktopEntry && variable != nullptr && variable[0] == '/')
+    return Join(path, capacity, {PieceOf(variable)}) != nullptr;
+  return Join(path, capacity, {PieceOf(home), PieceOf("/Desktop")}) != nullptr;
 }
 
 } // namespace
@@ -150,8 +104,7 @@ HRESULT SHGetSpecialFolderLocation(HWND, int folder, LPITEMIDLIST* list) {
   const char* home = HomeDirectory();
   if (home == nullptr) return E_FAIL;
   char path[kPathCapacity];
-  if (!DesktopFromUserDirs(home, path, sizeof path) && !Join(home, "/Desktop", path, sizeof path))
-    return E_FAIL;
+  if (!DesktopFolder(home, path, sizeof path)) return E_FAIL;
   // The caller owns the list and would free it with the shell's allocator; the
   // programs never do, and the process end reclaims it.
   size_t length = strlen(path);

@@ -44,6 +44,20 @@ def program(name):
     return path + ".exe" if WINE else path
 
 
+def copy_for_others(scratch, name):
+    """A copy of a built program that any user may run, for a test that runs
+    it as another user: the build tree may lie in a folder that only its owner
+    can enter (a clone in root's home, mode 0700)."""
+    folder = os.path.join(scratch.root, "for-others")
+    os.makedirs(folder, exist_ok=True)
+    os.chmod(scratch.root, os.stat(scratch.root).st_mode & 0o7777 | 0o111)
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, os.path.basename(program(name)))
+    shutil.copyfile(program(name), copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
 def system_path(path):
     """A host path as the programs see it: unchanged natively, Z:\\... under Wine."""
     if not WINE:

@@ -58,11 +58,11 @@ def tool_dir():
     return os.path.dirname(harness.program("shortcut"))
 
 
-def run_tool(args, cwd, prefix=(), umask=None):
-    """Runs the tool directly with these arguments (texts or bytes), behind the
-    command prefix if one is given, under the umask if one is given; returns
-    (exit code, stderr lines, stdout)."""
-    argv = list(prefix) + [harness.program("shortcut")] + args
+def run_tool(args, cwd, prefix=(), umask=None, tool=None):
+    """Runs the tool (the built one, or the copy given) directly with these
+    arguments (texts or bytes), behind the command prefix if one is given,
+    under the umask if one is given; returns (exit code, stderr lines, stdout)."""
+    argv = list(prefix) + [tool or harness.program("shortcut")] + args
     env = dict(os.environ)
     if harness.WINE:
         argv = ["wine"] + argv

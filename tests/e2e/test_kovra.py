@@ -161,6 +161,7 @@ class Kovra(harness.Case):
         # elsewhere then does not stop it (the advisory case in the README);
         # a lock does.
         nobody = 65534
+        kovra = harness.copy_for_others(self.scratch, "kovra")
         for label, hold, stays in [("plain open", lambda p: held_by_open(p, "rb"), False),
                                    ("flock", lambda p: held_by_flock(p, fcntl.LOCK_SH), True)]:
             with self.subTest(label):
@@ -170,7 +171,7 @@ class Kovra(harness.Case):
                 with hold(marker):
                     os.chmod(marker, 0o666)
                     before = snapshot(cwd)
-                    done = subprocess.run([harness.program("kovra")], cwd=cwd, user=nobody,
+                    done = subprocess.run([kovra], cwd=cwd, user=nobody,
                                           timeout=60)
                     self.assertEqual(done.returncode, 0)
                     if stays:

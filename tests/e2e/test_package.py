@@ -3,9 +3,12 @@
 tree, unpacked with the system's own tools, and the programs run from there.
 
 Natively the Debian package (or, in a STATIC build, the portable .tar.gz); in
-the win32 build the .zip, unsigned and signed with a throwaway certificate."""
+the win32 build the .zip, unsigned and signed with a throwaway certificate.
+Each package holds the licence; lintian checks the Debian package."""
 
+import gzip
 import os
+import re
 import subprocess
 import tarfile
 import unittest
@@ -23,8 +26,14 @@ def cache_value(name):
 
 
 STATIC = cache_value("STATIC") in ("ON", "TRUE", "1")
+HARDENED = cache_value("HARDEN") in ("ON", "TRUE", "1")
 VERSION = cache_value("CMAKE_PROJECT_VERSION")
 PROGRAMS = ("kovra", "pinlink", "shortcut")
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+LICENSE = harness.read(os.path.join(SOURCE, "LICENSE"))
+# What lintian may still say: the project has no mail address yet, so the
+# Maintainer field and the changelog's trailer name the project alone.
+NO_MAIL_ADDRESS = ("malformed-contact Maintainer", "bogus-mail-host-in-debian-changelog")
 
 
 def check_output(argv, **kw):
@@ -51,6 +60,16 @@ class Package(harness.Case):
         self.assertEqual(listed, sorted(names))
         check_output(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=folder)
 
+    def assert_package_texts(self, folder, licence, line_end):
+        """The licence as in the tree and the package's README.txt, both with
+        these line ends only."""
+        self.assertEqual(harness.read(os.path.join(folder, licence)), LICENSE.replace(b"\n", line_end))
+        readme = harness.read(os.path.join(folder, "README.txt"))
+        lines = readme.split(line_end)
+        self.assertTrue(all(b"\n" not in line and b"\r" not in line for line in lines), "line ends")
+        self.assertIn(VERSION.encode(), lines[0])
+        self.assertNotIn(b"SPDX", readme)
+
     def assert_marker(self, folder):
         self.assertEqual(harness.read(os.path.join(folder, "kovra.flg")), b"kovra\r\n")
 
@@ -74,9 +93,47 @@ class DebianPackage(Package):
             self.assertEqual(os.readlink(link), "../lib/pinlink-kovra/" + command)
         depends = check_output(["dpkg-deb", "--field", self.deb, "Depends"]).decode().strip()
         self.assertRegex(depends, r"^libc6 \(>= [0-9.]+\)$")
+        # The README tells users which glibc the package needs.
+        readme = harness.read(os.path.join(SOURCE, "README.md")).decode()
+        claimed = re.search(r"glibc ([0-9.]+) or\s+later", readme)
+        self.assertEqual(claimed and claimed.group(1), depends.split(">= ")[1].rstrip(")"))
         for name in PROGRAMS:
             described = check_output(["file", "-b", os.path.join(private, name)]).decode()
             self.assertIn("stripped", described.replace("not stripped", "NOT"), name)
+
+    def test_lintian_accepts_it(self):
+        done = subprocess.run(["lintian", "--tag-display-limit", "0", self.deb], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=600)
+        tags = [line for line in done.stdout.decode().splitlines() if line[:2] in ("E:", "W:")]
+        unexpected = [t for t in tags if not any(allowed in t for allowed in NO_MAIL_ADDRESS)]
+        self.assertEqual(unexpected, [], done.stdout.decode())
+
+    def test_the_licence_changelog_and_manual_pages(self):
+        doc = os.path.join(self.root, "usr/share/doc/pinlink-kovra")
+        copyright_file = harness.read(os.path.join(doc, "copyright")).decode()
+        self.assertTrue(copyright_file.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        self.assertIn("\nLicense: Zlib\n", copyright_file)
+        # The whole licence text, as DEP-5 folds it into the field.
+        text = copyright_file.split("\nLicense: Zlib\n", 1)[1]
+        unfolded = [line[1:] if line != " ." else "" for line in text.rstrip("\n").split("\n")]
+        self.assertEqual(unfolded, LICENSE.decode().rstrip("\n").split("\n")[2:])
+        with gzip.open(os.path.join(doc, "changelog.gz")) as changelog:
+            self.assertTrue(changelog.readline().startswith(b"pinlink-kovra (%s) " % VERSION.encode()))
+        for name in PROGRAMS:
+            page = os.path.join(self.root, "usr/share/man/man1", name + ".1.gz")
+            with gzip.open(page) as f:
+                self.assertIn(b"\n.SH NAME\n%s " % name.encode(), f.read())
+
+    @unittest.skipUnless(HARDENED, "the sanitizer builds leave the hardening flags out")
+    def test_the_programs_are_hardened(self):
+        # Relocations read-only and bound at start (relro, BIND_NOW).
+        for name in PROGRAMS:
+            with self.subTest(program=name):
+                path = os.path.join(self.root, "usr/lib/pinlink-kovra", name)
+                dynamic = check_output(["readelf", "-dW", path]).decode()
+                self.assertRegex(dynamic, r"\(FLAGS_1\)\s+Flags: NOW PIE")
+                self.assertIn("GNU_RELRO", check_output(["readelf", "-lW", path]).decode())
 
     def test_the_commands_run_from_path(self):
         env = {"PATH": os.path.join(self.root, "usr/bin") + ":/usr/bin:/bin", "HOME": self.scratch.home}
@@ -102,7 +159,8 @@ class PortableArchive(Package):
             self.assertTrue(all(n == top or n.startswith(top + "/") for n in names), names)
             packed.extractall(self.scratch.root)
         folder = os.path.join(self.scratch.root, top)
-        self.check_sums(folder, PROGRAMS + ("README.txt",))
+        self.check_sums(folder, PROGRAMS + ("README.txt", "LICENSE"))
+        self.assert_package_texts(folder, "LICENSE", b"\n")
         for name in PROGRAMS:
             described = check_output(["file", "-b", os.path.join(folder, name)]).decode()
             self.assertIn("statically linked", described, name)
@@ -116,13 +174,17 @@ class PortableArchive(Package):
 
 @unittest.skipUnless(harness.WINE, "the .zip comes from the win32 build")
 class WindowsArchive(Package):
-    FILES = ("kovra.exe", "pinlink.exe", "shortcut.exe", "README.txt")
+    FILES = ("kovra.exe", "pinlink.exe", "shortcut.exe", "README.txt", "LICENSE.txt")
 
     def unpack(self, *defines):
+        """The package unpacked: its one top folder, named as the package."""
         archive = self.make_package(*defines)
-        self.assertEqual(os.path.basename(archive), "pinlink-kovra-%s-win32.zip" % VERSION)
-        folder = os.path.join(self.scratch.root, "unpacked")
-        check_output(["unzip", "-q", archive, "-d", folder])
+        top = "pinlink-kovra-%s-win32" % VERSION
+        self.assertEqual(os.path.basename(archive), top + ".zip")
+        unpacked = os.path.join(self.scratch.root, "unpacked")
+        check_output(["unzip", "-q", archive, "-d", unpacked])
+        self.assertEqual(os.listdir(unpacked), [top])
+        folder = os.path.join(unpacked, top)
         self.assertEqual(sorted(os.listdir(folder)), sorted(self.FILES + ("SHA256SUMS",)))
         self.check_sums(folder, self.FILES)
         return folder
@@ -150,6 +212,8 @@ class WindowsArchive(Package):
 
     def test_the_zip_holds_the_programs_and_their_sums(self):
         folder = self.unpack()
+        # Texts for Windows users: CRLF line ends, as Notepad of any version reads them.
+        self.assert_package_texts(folder, "LICENSE.txt", b"\r\n")
         for name in ("kovra", "pinlink", "shortcut"):
             exe = name + ".exe"
             built = harness.program(name)

@@ -139,11 +139,11 @@ class CommandLine(harness.Case):
 class Reports(harness.Case):
     """The tool run by itself, as a person or a script would run it."""
 
-    def check_refused(self, args, code, words, prefix=()):
+    def check_refused(self, args, code, words, prefix=(), tool=None):
         """The tool ends with `code` and one line on stderr that holds `words`,
         writes nothing on stdout, and leaves the scratch directory as it was."""
         before = tree(self.scratch.root)
-        exit_code, lines, out = run_tool(args, self.scratch.work, prefix)
+        exit_code, lines, out = run_tool(args, self.scratch.work, prefix, tool=tool)
         self.assertEqual(exit_code, code, lines)
         self.assertEqual(len(lines), 1, lines)
         self.assertTrue(lines[0].startswith("shortcut: "), lines[0])
@@ -190,13 +190,14 @@ class Reports(harness.Case):
         # The unprivileged user must reach the scratch folders and the tool.
         for d in [self.scratch.root, self.scratch.home, self.scratch.work]:
             os.chmod(d, 0o755)
-        code, lines, _ = run_tool([], self.scratch.work, prefix)
+        tool = harness.copy_for_others(self.scratch, "shortcut")
+        code, lines, _ = run_tool([], self.scratch.work, prefix, tool=tool)
         if code != 1:
             self.skipTest("the unprivileged user cannot run the built tool: %s" % lines)
         desktop = os.path.join(self.scratch.home, "Desktop")
         os.chmod(desktop, 0o555)
         self.check_refused(["/a:c", "/t:" + self.scratch.work, "/f:" + desktop + "\\Tool.lnk"],
-                           2, "Permission denied", prefix=prefix)
+                           2, "Permission denied", prefix=prefix, tool=tool)
 
 if __name__ == "__main__":
     unittest.main()

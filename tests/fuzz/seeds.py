@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: Zlib
 """Writes the seed corpora under corpus/, one file per case: the command lines
 of the tail-cut table, the requests of the composition and length tables,
-command lines for the platform's splitter, and small channel programs (kovra's
-own run and its failure cases). Run it again after changing a table; the files
+command lines for the platform's splitter, small channel programs (kovra's
+own run and its failure cases) and user-dirs.dirs texts. Run it again after changing a table; the files
 are kept in the tree."""
 
 import os
@@ -73,6 +73,28 @@ CHANNELS = [
 ]
 
 
+# user-dirs.dirs texts, as in the desktop tests' tables (tests/platform/shell_test.cpp
+# and tests/e2e/test_userdirs.py), behind the byte that says whether the text is cut
+# and how much room the answer has (0: not cut, room enough).
+USERDIRS = [bytes([0]) + text for text in [
+    b"",
+    b'# a comment\nXDG_DESKTOP_DIR="$HOME/Schreibtisch"\n',
+    b'XDG_DESKTOP_DIR="$HOME"',
+    b'XDG_MUSIC_DIR="$HOME/m"\nXDG_DESKTOP_DIR="/srv/desk"\n',
+    b'XDG_DESKTOP_DIR="/a"\nXDG_DESKTOP_DIR="desk"\n',
+    b'  \tXDG_DESKTOP_DIR="$HOME/In"  # mine\n',
+    b'XDG_DESKTOP_DIR="$HOME/a \\"b\\" \\$c \\\\d\\x"  # mine\n',
+    b'XDG_DESKTOP_DIR="/open\n',
+    b'XDG_DESKTOP_DIR="/a"b\n',
+    b'XDG_DESKTOP_DIR ="/a"\n',
+    b'XDG_DESKTOP_DIRS="/a"\nMY_XDG_DESKTOP_DIR="/b"\n',
+    b'XDG_DESKTOP_DIR="$HOMEX/d"\n',
+    b'XDG_DESKTOP_DIR="$HOME/$USER"\n',
+    b'XDG_DESKTOP_DIR="/x\0y"\n',
+]] + [bytes([1]) + b'XDG_DESKTOP_DIR="/first"\nXDG_DESKTOP_DIR="/cut',
+      bytes([20]) + b'XDG_DESKTOP_DIR="$HOME/a/long/folder"\n']
+
+
 def write(surface, cases, encode=lambda case: case):
     folder = os.path.join(HERE, "corpus", surface)
     os.makedirs(folder, exist_ok=True)
@@ -92,3 +114,4 @@ write("tail", TAIL)
 write("compose", COMPOSE, compose)
 write("cmdline", CMDLINE)
 write("channels", CHANNELS)
+write("userdirs", USERDIRS)

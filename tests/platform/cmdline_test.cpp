@@ -37,6 +37,30 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
       {"prog a\\\"b", {"prog", "a\"b"}},
       {"prog a\\\\\\\"b", {"prog", "a\\\"b"}},
       {"prog \"a\"\"b\"", {"prog", "a\"b"}},
+      // A doubled mark inside a group is one literal mark and ends the group;
+      // each row as CommandLineToArgvW splits it under Wine.
+      {"prog \"x\"\" y\"", {"prog", "x\"", "y"}},
+      {"prog \"a\"\"\"b\"", {"prog", "a\"b"}},
+      {"prog \"\"\"", {"prog", "\""}},
+      {"prog \"\"\"\"", {"prog", "\""}},
+      {"prog \"\"\"\"\"\"", {"prog", "\"\""}},
+      {"prog a\"\"b", {"prog", "ab"}},
+      {"prog a\"\" b", {"prog", "a", "b"}},
+      {"prog a\"\"\"b c", {"prog", "a\"b", "c"}},
+      {"prog \"a\"\" b\" c", {"prog", "a\"", "b c"}},
+      {"prog \"a\"\" \"\" b\"", {"prog", "a\"", "", "b"}},
+      {"prog \"a\"\"\" b", {"prog", "a\" b"}},
+      {"prog \"\"\"a b", {"prog", "\"a", "b"}},
+      {"prog \"\"a b", {"prog", "a", "b"}},
+      // An escaped mark takes no part in a doubling; one after an even run of
+      // backslashes does.
+      {"prog \"a\\\"\" b\"", {"prog", "a\"", "b"}},
+      {"prog \"a\\\"\"\" b\"", {"prog", "a\"\"", "b"}},
+      {"prog a\\\"\" b\"", {"prog", "a\" b"}},
+      {"prog \"a\\\\\"\" b", {"prog", "a\\\"", "b"}},
+      {"prog \"\\\"\" x", {"prog", "\"", "x"}},
+      {"x\"\" y", {"x\"\"", "y"}},
+      {"\"a\"\"b c", {"a", "b c"}},
       {"prog /T:\"C:\\setup\\app\\tool.exe\" /F:\"D:\\\\x\"",
        {"prog", "/T:C:\\setup\\app\\tool.exe", "/F:D:\\\\x"}},
       // A backslash right before the closing mark escapes it.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -97,21 +99,49 @@ TEST_F(ProcessTest, TheChildsStandardStreamsAreDevNull) {
   EXPECT_EQ(dir_.Read("fds"), "/dev/null\n/dev/null\n/dev/null\n");
 }
 
-TEST_F(ProcessTest, AChildGetsTheDefaultActionForSigioBackAfterALease) {
+// The signals that a process ignores, from its SigIgn line in /proc.
+unsigned long long IgnoredSignals(const std::string& status) {
+  size_t at = status.find("SigIgn:\t");
+  EXPECT_NE(at, std::string::npos) << status;
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + 8), nullptr, 16);
+}
+
+bool Ignores(unsigned long long mask, int signal) {
+  return (mask & (1ull << (signal - 1))) != 0;
+}
+
+TEST_F(ProcessTest, AChildGetsTheDefaultActionsBackThatTheLayerChanged) {
+  const int kSigpipe = 13, kSigio = 29;
   // A share mode 0 open takes a lease, and SIGIO is ignored from then on in
-  // this process; an ignored signal would stay ignored across exec.
+  // this process; the first write to a pipe makes SIGPIPE ignored. An ignored
+  // signal would stay ignored across exec.
   dir_.Write("f", "");
   HANDLE file = CreateFileA(dir_.File("f").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
+  ASSERT_EQ(std::system(("mkfifo " + dir_.File("pipe")).c_str()), 0);
+  HANDLE reader = CreateFileA(dir_.File("pipe").c_str(), GENERIC_READ, FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  HANDLE writer = CreateFileA(dir_.File("pipe").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(writer, "x", 1, &written, nullptr));
+  CloseHandle(writer);
+  CloseHandle(reader);
+  std::ifstream self("/proc/self/status");
+  std::string status((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+  unsigned long long parent = IgnoredSignals(status);
+  ASSERT_TRUE(Ignores(parent, kSigpipe) && Ignores(parent, kSigio)) << std::hex << parent;
+
   DWORD code = 1;
   ASSERT_TRUE(Start("/bin/sh", "sh -c \"grep SigIgn /proc/$$/status | cat >ignored\"",
                     dir_.File(""), &code));
-  std::string line = dir_.Read("ignored");
-  ASSERT_EQ(line.rfind("SigIgn:\t", 0), 0u) << line;
-  unsigned long long mask = std::stoull(line.substr(8), nullptr, 16);
-  EXPECT_EQ(mask & (1ull << (29 - 1)), 0u) << "SIGIO (29) is ignored in the child";
+  unsigned long long child = IgnoredSignals(dir_.Read("ignored"));
+  EXPECT_FALSE(Ignores(child, kSigpipe)) << "SIGPIPE is ignored in the child";
+  EXPECT_FALSE(Ignores(child, kSigio)) << "SIGIO is ignored in the child";
 }
 
 TEST_F(ProcessTest, ACommandLineOf32767CharactersWithItsZeroIsTheLongestThatStarts) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
-// Share mode 0 against opens outside the layer, opens without data access, and
-// the dangling links that an open makes a file behind.
+// Share mode 0 against opens outside the layer, opens without data access, the
+// dangling links that an open makes a file behind, and the links that it does
+// not follow in shared folders.
 #include "platform/api.h"
 #include "tests/platform/open.h"
 #include "tests/scratch.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +117,42 @@ TEST(CreateFile, ADanglingLinkMakesTheFileItLeadsTo) {
     EXPECT_EQ(Open(dir.File("name"), GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
     EXPECT_FALSE(std::filesystem::exists(dir.File("made")));
   }
+}
+
+// A link in a sticky world-writable folder that belongs neither to the caller
+// nor to the folder's owner is refused with ERROR_ACCESS_DENIED, for every
+// access and disposition, whether or not its target exists; nothing is made
+// or changed behind it. Root may give the folder and the link owners of their
+// own; the rule binds root as well.
+TEST(CreateFile, ALinkOfAnotherUserInASharedFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link another owner";
+  const uid_t kFolderOwner = 65532, kLinkOwner = 65533;
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.File("shared"));
+  ASSERT_EQ(chown(dir.File("shared").c_str(), kFolderOwner, kFolderOwner), 0);
+  std::filesystem::permissions(dir.File("shared"), static_cast<std::filesystem::perms>(01777));
+  dir.Write("target", "before");
+  std::filesystem::create_symlink(dir.File("target"), dir.File("shared/to-file"));
+  std::filesystem::create_symlink(dir.File("made"), dir.File("shared/dangling"));
+  for (const char* link : {"shared/to-file", "shared/dangling"}) {
+    ASSERT_EQ(lchown(dir.File(link).c_str(), kLinkOwner, kLinkOwner), 0);
+    for (DWORD access : {GENERIC_WRITE, GENERIC_READ, 0u}) {
+      for (DWORD disposition : {OPEN_ALWAYS, OPEN_EXISTING, CREATE_ALWAYS, TRUNCATE_EXISTING}) {
+        SCOPED_TRACE(std::string(link) + " " + std::to_string(access) + " " +
+                     std::to_string(disposition));
+        SetLastError(0);
+        EXPECT_EQ(Open(dir.File(link), access, 0, disposition), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+      }
+    }
+  }
+  EXPECT_EQ(dir.Read("target"), "before");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("made")));
+  // The folder's owner's link is followed.
+  ASSERT_EQ(lchown(dir.File("shared/to-file").c_str(), kFolderOwner, kFolderOwner), 0);
+  HANDLE h = Open(dir.File("shared/to-file"), GENERIC_WRITE, 0, OPEN_EXISTING);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
 }
 
 } // namespace

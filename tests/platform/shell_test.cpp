@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
-// The desktop folder: user-dirs.dirs when it names one, else $HOME/Desktop,
-// by the rules that xdg-user-dir follows.
+// The desktop folder: user-dirs.dirs when it names one, else XDG_DESKTOP_DIR
+// from the environment, else $HOME/Desktop, by the rules that xdg-user-dir
+// follows.
 #include "platform/api.h"
 #include "tests/scratch.h"
 
@@ -50,6 +51,7 @@ TEST(Desktop, ComesFromUserDirsOrElseHomeDesktop) {
   std::filesystem::create_directories(home + "/.config");
   ScopedVariable homeVariable("HOME", home.c_str());
   ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+  ScopedVariable variable("XDG_DESKTOP_DIR", nullptr);
   const std::string longLine(5000, 'x');
   struct {
     const char* name;
@@ -92,8 +94,23 @@ TEST(Desktop, ComesFromUserDirsOrElseHomeDesktop) {
   }
 }
 
+std::string XdgUserDir() {
+  std::string answer;
+  FILE* out = popen("/usr/bin/xdg-user-dir DESKTOP", "r");
+  EXPECT_NE(out, nullptr);
+  if (out == nullptr) return answer;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, out) != nullptr)
+    answer += buffer;
+  pclose(out);
+  if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+  return answer;
+}
+
 // The same answer as xdg-user-dir, the freedesktop reader of the file, where
-// it has one: it sources the file in a shell and prints the variable.
+// it has one: it sources the file in a shell, where its assignment replaces
+// XDG_DESKTOP_DIR from the environment, and prints the variable, or
+// $HOME/Desktop when it is unset or empty.
 TEST(Desktop, AgreesWithXdgUserDir) {
   if (std::system("test -x /usr/bin/xdg-user-dir") != 0)
     GTEST_SKIP() << "needs xdg-user-dir (xdg-user-dirs)";
@@ -102,28 +119,58 @@ TEST(Desktop, AgreesWithXdgUserDir) {
   std::filesystem::create_directories(home + "/.config");
   ScopedVariable homeVariable("HOME", home.c_str());
   ScopedVariable config("XDG_CONFIG_HOME", nullptr);
-  const char* const files[] = {
-      "",
-      "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
-      "XDG_DESKTOP_DIR=\"$HOME\"\n",
-      "XDG_DESKTOP_DIR=\"/srv/desk\"\n",
-      "XDG_DESKTOP_DIR=\"/a\"\nXDG_DESKTOP_DIR=\"$HOME/b\"\n",
-      "  \tXDG_DESKTOP_DIR=\"$HOME/In\"  # mine\n",
-      "#XDG_DESKTOP_DIR=\"/a\"\nXDG_MUSIC_DIR=\"/m\"\n",
+  struct {
+    const char* file;     // the file's content, or empty for no file
+    const char* variable; // XDG_DESKTOP_DIR in the environment, or null
+  } cases[] = {
+      {"", nullptr},
+      {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", nullptr},
+      {"XDG_DESKTOP_DIR=\"$HOME\"\n", nullptr},
+      {"XDG_DESKTOP_DIR=\"/srv/desk\"\n", nullptr},
+      {"XDG_DESKTOP_DIR=\"/a\"\nXDG_DESKTOP_DIR=\"$HOME/b\"\n", nullptr},
+      {"  \tXDG_DESKTOP_DIR=\"$HOME/In\"  # mine\n", nullptr},
+      {"#XDG_DESKTOP_DIR=\"/a\"\nXDG_MUSIC_DIR=\"/m\"\n", nullptr},
+      {"XDG_DESKTOP_DIR=\"\"\n", nullptr},
+      // The environment counts where the file names no desktop.
+      {"", "/srv/from-environment"},
+      {"XDG_MUSIC_DIR=\"/m\"\n", "/srv/from-environment"},
+      {"XDG_DESKTOP_DIR=\"$HOME/File\"\n", "/srv/from-environment"},
+      {"XDG_DESKTOP_DIR=\"\"\n", "/srv/from-environment"},
+      {"", ""},
+      {"", "/srv/$HOME/kept"},
   };
-  for (const char* file : files) {
-    SCOPED_TRACE(file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " with XDG_DESKTOP_DIR " +
+                 (c.variable != nullptr ? c.variable : "unset"));
     std::filesystem::remove(home + "/.config/user-dirs.dirs");
-    if (file[0] != 0) dir.Write("home/.config/user-dirs.dirs", file);
-    std::string answer;
-    FILE* out = popen("/usr/bin/xdg-user-dir DESKTOP", "r");
-    ASSERT_NE(out, nullptr);
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, out) != nullptr)
-      answer += buffer;
-    pclose(out);
-    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
-    EXPECT_EQ(Desktop(), answer);
+    if (c.file[0] != 0) dir.Write("home/.config/user-dirs.dirs", c.file);
+    ScopedVariable variable("XDG_DESKTOP_DIR", c.variable);
+    EXPECT_EQ(Desktop(), XdgUserDir());
+  }
+}
+
+// Where xdg-user-dir prints a value that names no folder (a relative one),
+// the desktop is the default one.
+TEST(Desktop, AValueThatNamesNoFolderGivesTheDefault) {
+  ScratchDir dir;
+  const std::string home = dir.File("home");
+  std::filesystem::create_directories(home + "/.config");
+  ScopedVariable homeVariable("HOME", home.c_str());
+  ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+  struct {
+    const char* file;
+    const char* variable;
+  } cases[] = {
+      {"", "relative/desk"},
+      {"XDG_DESKTOP_DIR=\"desk\"\n", "/srv/from-environment"},
+      {"XDG_DESKTOP_DIR=\"$HOME/$USER\"\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove(home + "/.config/user-dirs.dirs");
+    if (c.file[0] != 0) dir.Write("home/.config/user-dirs.dirs", c.file);
+    ScopedVariable variable("XDG_DESKTOP_DIR", c.variable);
+    EXPECT_EQ(Desktop(), home + "/Desktop");
   }
 }
 
@@ -131,6 +178,7 @@ TEST(Desktop, XdgConfigHomeNamesTheFileWhenAbsolute) {
   ScratchDir dir;
   ScopedVariable home("HOME", dir.File("home").c_str());
   ScopedVariable config("XDG_CONFIG_HOME", dir.File("config").c_str());
+  ScopedVariable variable("XDG_DESKTOP_DIR", nullptr);
   std::filesystem::create_directories(dir.File("config"));
   dir.Write("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/from-config\"\n");
   EXPECT_EQ(Desktop(), dir.File("home") + "/from-config");
@@ -143,6 +191,7 @@ TEST(Desktop, APathThatDoesNotFitMaxPathLeavesAnEmptyText) {
   const std::string deep = "/" + std::string(300, 'd');
   ScopedVariable home("HOME", deep.c_str());
   ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+  ScopedVariable variable("XDG_DESKTOP_DIR", nullptr);
   LPITEMIDLIST list = nullptr;
   ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &list), S_OK);
   char path[MAX_PATH] = "unchanged";

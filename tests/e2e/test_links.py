@@ -1,0 +1,117 @@
+# SPDX-License-Identifier: Zlib
+"""kovra natively as one of two unprivileged users, in a shared folder (mode
+1777, like /tmp) where a link stands at kovra.flg: a link that the other user
+planted is not written through, whether its target exists or not, and the
+target stays byte for byte as it was; a link of the caller's own, or of the
+folder's owner, is followed. The layer applies this rule of the kernel's
+fs.protected_symlinks itself, so it holds however that setting is.
+
+Needs root, to run the program as the two users (setpriv, numeric IDs, no
+accounts needed) and to give each link its owner."""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+import harness
+
+CALLER = 65534  # nobody
+OTHER = 65533  # an ID that no account uses
+NAME = "kovra.flg"
+MARKER = b"kovra\r\n"
+PRECIOUS = b"the caller's own file\n"
+
+
+@unittest.skipIf(harness.WINE, "the rule is the native layer's")
+@unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                     "needs root and setpriv to act as two users")
+class SharedFolderLinks(harness.Case):
+    def setUp(self):
+        super().setUp()
+        root = self.scratch.root
+        # The scratch tree may lie in a folder that only root can enter; the
+        # program goes where the caller reaches it.
+        os.chmod(root, 0o755)
+        self.program = os.path.join(root, "bin", "kovra")
+        os.makedirs(os.path.dirname(self.program))
+        shutil.copy(harness.program("kovra"), self.program)
+        os.chmod(self.program, 0o755)
+        # The caller's own folder, which holds the file a link leads to.
+        self.own = os.path.join(root, "own")
+        os.makedirs(self.own)
+        os.chown(self.own, CALLER, CALLER)
+
+    def folder(self, mode):
+        """A fresh folder of root's with the mode."""
+        path = os.path.join(self.scratch.root, "shared-%d" % len(os.listdir(self.scratch.root)))
+        os.makedirs(path)
+        os.chmod(path, mode)
+        return path
+
+    def kovra_as_caller(self, cwd):
+        code = subprocess.run(
+            ["setpriv", "--reuid=%d" % CALLER, "--regid=%d" % CALLER, "--clear-groups",
+             self.program], cwd=cwd, env={"PATH": "/usr/bin:/bin"}, timeout=60).returncode
+        self.assertEqual(code, 0)
+
+    def test_a_link_in_a_shared_folder_is_followed_only_when_the_caller_may_trust_it(self):
+        # (label, folder mode, owner of the link, whether the target exists,
+        # whether the link is followed)
+        cases = [
+            ("the other user's link to a file", 0o1777, OTHER, True, False),
+            ("the other user's dangling link", 0o1777, OTHER, False, False),
+            ("the caller's own link to a file", 0o1777, CALLER, True, True),
+            ("the caller's own dangling link", 0o1777, CALLER, False, True),
+            ("the folder owner's link to a file", 0o1777, 0, True, True),
+            ("the folder owner's dangling link", 0o1777, 0, False, True),
+            # Without the sticky bit anyone may replace any name there anyway.
+            ("the other user's link, folder not sticky", 0o777, OTHER, True, True),
+        ]
+        for i, (label, mode, owner, exists, followed) in enumerate(cases):
+            with self.subTest(label):
+                shared = self.folder(mode)
+                target = os.path.join(self.own, "target-%d" % i)
+                if exists:
+                    with open(target, "wb") as f:
+                        f.write(PRECIOUS)
+                    os.chown(target, CALLER, CALLER)
+                link = os.path.join(shared, NAME)
+                os.symlink(target, link)
+                os.lchown(link, owner, owner)
+                before = os.stat(target) if exists else None
+
+                self.kovra_as_caller(shared)
+
+                self.assertTrue(os.path.islink(link))
+                if followed:
+                    self.assertEqual(harness.read(target), MARKER)
+                elif exists:
+                    self.assertEqual(harness.read(target), PRECIOUS)
+                    after = os.stat(target)
+                    self.assertEqual((after.st_ino, after.st_mtime_ns),
+                                     (before.st_ino, before.st_mtime_ns))
+                else:
+                    self.assertFalse(os.path.lexists(target))
+                self.assertEqual(sorted(os.listdir(shared)), [NAME])
+
+    def test_a_chain_is_judged_link_by_link(self):
+        # The caller's own link leads to one that the other user planted in a
+        # shared folder.
+        shared = self.folder(0o1777)
+        target = os.path.join(self.own, "target")
+        with open(target, "wb") as f:
+            f.write(PRECIOUS)
+        os.chown(target, CALLER, CALLER)
+        planted = os.path.join(shared, "planted")
+        os.symlink(target, planted)
+        os.lchown(planted, OTHER, OTHER)
+        mine = os.path.join(shared, NAME)
+        os.symlink("planted", mine)
+        os.lchown(mine, CALLER, CALLER)
+        self.kovra_as_caller(shared)
+        self.assertEqual(harness.read(target), PRECIOUS)
+
+
+if __name__ == "__main__":
+    unittest.main()
