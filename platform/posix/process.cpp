@@ -20,13 +20,6 @@ extern char** environ;
 
 namespace {
 
-// Writes the text at out and returns the position behind it; the helpers below
-// build texts with it instead of printf, which is slow to set up.
-char* Put(char* out, const char* text, size_t length) {
-  memcpy(out, text, length);
-  return out + length;
-}
-
 // The parent's environment without any start-up record of its own, and a free
 // slot at the end for the child's.
 char** ChildEnvironment(void) {
