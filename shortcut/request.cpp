@@ -16,7 +16,38 @@ bool HasQuotationMark(const char* value) {
   return false;
 }
 
+// Whether Windows forbids the byte in a file name, the separators aside: the
+// control characters and " * : < > ? |. Bit b of the mask stands for byte
+// 32 + b.
+bool IsForbidden(char c) {
+  const unsigned b = static_cast<unsigned char>(c);
+  return b < 32 || b == '|' || (b - 32 < 32 && (0xD4000404u >> (b - 32)) & 1);
+}
+
 } // namespace
+
+const char* ShortcutName(const char* file) {
+  const char* name = file;
+  for (const char* p = file; *p != 0; ++p) {
+    if (*p == '\\' || *p == '/') name = p + 1;
+  }
+  const unsigned letter = static_cast<unsigned>((file[0] | 0x20) - 'a');
+  if (name == file && letter < 26 && file[1] == ':') name += 2;
+  return name;
+}
+
+bool CheckShortcutName(const char* name, Message* error) {
+  // A file that ends in a separator names a folder, not a shortcut.
+  const char* why = *name == 0 ? "the shortcut file has no name: " : nullptr;
+  for (const char* p = name; *p != 0; ++p) {
+    if (IsForbidden(*p)) why = "the shortcut's name holds a character Windows forbids: ";
+  }
+  // ".lnk" alone, in any case: the bit 0x20 folds only these letters here.
+  if (name[0] == '.' && (name[1] | 0x20) == 'l' && (name[2] | 0x20) == 'n' &&
+      (name[3] | 0x20) == 'k' && name[4] == 0)
+    why = "the shortcut's name is only the ending .lnk: ";
+  return why == nullptr || Fail(error, why, name);
+}
 
 bool ParseRequest(int count, const char* const* args, Request* request, Message* error) {
   // One slot per known switch; a switch given twice is refused rather than
@@ -57,9 +88,6 @@ bool ParseRequest(int count, const char* const* args, Request* request, Message*
   }
   if (target == nullptr || *target == 0) return Fail(error, "missing /T: (the target)");
   if (file == nullptr || *file == 0) return Fail(error, "missing /F: (the shortcut file)");
-  // A file name that ends in a separator names a folder, not a shortcut.
-  const char last = file[Length(file) - 1];
-  if (last == '\\' || last == '/') return Fail(error, "the shortcut file has no name: ", file);
 
   request->target = target;
   request->file = file;

@@ -22,8 +22,22 @@ struct Request {
 
 // Reads the arguments that follow the program's name. Returns true and fills
 // `request` when they form a complete, known request; otherwise returns false
-// and puts one line saying what is wrong in `error`.
+// and puts one line saying what is wrong in `error`. The shortcut's name is
+// CheckShortcutName's to judge.
 bool ParseRequest(int count, const char* const* args, Request* request, Message* error);
+
+// The shortcut's own name in a /F: value: what follows its last separator
+// (a backslash or a slash), and in a value without one what follows a drive
+// at its start ("C:Tool.lnk" is Tool.lnk in drive C's current folder).
+const char* ShortcutName(const char* file);
+
+// Whether a shortcut's name is one that a user can have meant. Refused, with
+// one line in `error`: an empty name (a file that ends in a separator); a name that holds a
+// character Windows forbids in a file name (: < > " | ? * and the control characters 0x01 to 0x1F),
+// where a colon would make the file a hidden stream of another; and a name that is nothing but the
+// ".lnk" ending (in any case), which would give a shortcut with no name. The test is on bytes: the
+// bytes of a UTF-8 character are all 0x80 or more, so a name's other characters pass.
+bool CheckShortcutName(const char* name, Message* error);
 
 } // namespace shortcut
 

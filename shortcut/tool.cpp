@@ -32,6 +32,7 @@ int Run(int count, const char* const* args, Message* report) {
   Request request;
   error.length = 0;
   if (!ParseRequest(count, args, &request, &error)) return Report(kNotUnderstood, report);
+  if (!CheckShortcutName(ShortcutName(request.file), &error)) return Report(kNotDone, report);
   if (!WriteLink(request, &error)) return Report(kNotDone, report);
   return kDone;
 }

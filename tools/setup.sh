@@ -25,8 +25,9 @@ clients=(nsis wixl msitools liblnk-utils desktop-file-utils python3-gi gir1.2-gl
 # The locale sources that localedef builds the Japanese locale of the code-page
 # test from (tests/e2e/test_code_page.py makes it into the build tree).
 locales=(locales)
-# clang and its sanitizer and libFuzzer runtimes (the unversioned package).
-hardening=(clang libclang-rt-dev)
+# clang and its sanitizer and libFuzzer runtimes (the unversioned package), and
+# GLib to build against, whose parsers a fuzz target links to read entries back.
+hardening=(clang libclang-rt-dev libglib2.0-dev pkg-config)
 counters=(valgrind strace hyperfine)
 # dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign.
 release=(dpkg-dev osslsigncode)

@@ -14,110 +14,134 @@ char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Whether `name` ends in `ending` (ASCII case ignored) with something before it.
-bool EndsIn(const std::string& name, const std::string& ending) {
-  if (name.size() <= ending.size()) return false;
-  const size_t start = name.size() - ending.size();
-  for (size_t i = 0; i < ending.size(); ++i) {
-    if (Lower(name[start + i]) != ending[i]) return false;
+size_t LengthOf(const char* text) {
+  size_t n = 0;
+  while (text[n] != 0)
+    ++n;
+  return n;
+}
+
+// Whether `name` ends in `ending` with something before it; in any ASCII case
+// when `anyCase`, else exactly.
+bool EndsIn(const char* name, const char* ending, bool anyCase) {
+  const size_t n = LengthOf(name);
+  const size_t e = LengthOf(ending);
+  if (n <= e) return false;
+  for (size_t i = 0; i < e; ++i) {
+    const char c = name[n - e + i];
+    if ((anyCase ? Lower(c) : c) != ending[i]) return false;
   }
   return true;
 }
 
-std::string Stem(const std::string& name) {
-  for (const std::string ending : {kLinkEnding, kEntryEnding}) {
-    if (EndsIn(name, ending)) return name.substr(0, name.size() - ending.size());
+bool Contains(const char* text, char c) {
+  for (; *text != 0; ++text) {
+    if (*text == c) return true;
   }
-  return name;
+  return false;
 }
 
-// The folder of an absolute path: everything before its last "/", or "/" for
-// a path directly below the root.
-std::string Folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-} // namespace
-
-std::string PosixPath(const std::string& path) {
-  std::string posix = path;
-  for (char& c : posix) {
-    if (c == '\\') c = '/';
+// The string escaping of one byte of a value, blanks aside.
+void PutEscaped(Text* out, char c) {
+  switch (c) {
+  case '\\': Put(out, "\\\\"); break;
+  case '\n': Put(out, "\\n"); break;
+  case '\t': Put(out, "\\t"); break;
+  case '\r': Put(out, "\\r"); break;
+  default: Put(out, c);
   }
-  return posix;
 }
 
-std::string EntryFileName(const std::string& name) {
-  if (EndsIn(name, kEntryEnding)) return name;
-  return Stem(name) + kEntryEnding;
-}
-
-std::string DisplayName(const std::string& name) {
-  return Stem(name);
-}
-
-std::string StringValue(const std::string& text) {
-  size_t lead = 0;
-  while (lead < text.size() && text[lead] == ' ')
-    ++lead;
-  size_t trail = text.size();
-  while (trail > lead && text[trail - 1] == ' ')
-    --trail;
-
-  std::string value;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-    case '\\': value += "\\\\"; break;
-    case '\n': value += "\\n"; break;
-    case '\t': value += "\\t"; break;
-    case '\r': value += "\\r"; break;
-    case ' ': value += i < lead || i >= trail ? "\\s" : " "; break;
-    default: value += c;
-    }
-  }
-  return value;
-}
-
-namespace {
-
-// One argument of Exec=: in double quotes, with ", `, $ and \ escaped by a
-// backslash inside them and % written as %% (field codes).
-std::string ExecArgument(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
+// One argument of Exec=, string-escaped: in double quotes, with ", `, $ and a
+// backslash escaped by a backslash inside them and % written as %% (field codes). The
+// value starts and ends with something other than a blank, so no blank needs
+// the \s of the string escaping.
+void PutArgument(Text* out, const char* text) {
+  Put(out, '"');
+  for (; *text != 0; ++text) {
+    const char c = *text;
     switch (c) {
     case '"':
     case '`':
     case '$':
     case '\\':
-      quoted += '\\';
-      quoted += c;
+      PutEscaped(out, '\\');
+      PutEscaped(out, c);
       break;
-    case '%': quoted += "%%"; break;
-    default: quoted += c;
+    case '%': Put(out, "%%"); break;
+    default: PutEscaped(out, c);
     }
   }
-  quoted += '"';
-  return quoted;
+  Put(out, '"');
 }
 
 } // namespace
 
-std::string ExecValue(const std::string& program) {
-  if (program.find('%') == std::string::npos) return StringValue(ExecArgument(program));
+bool EntryFileName(const char* name, Text* out) {
+  out->length = 0;
+  out->full = false;
+  const size_t n = LengthOf(name);
+  if (EndsIn(name, kEntryEnding, false)) {
+    Put(out, name, n);
+  } else {
+    Put(out, name, EndsIn(name, kLinkEnding, true) ? n - (sizeof kLinkEnding - 1) : n);
+    Put(out, kEntryEnding);
+  }
+  return !out->full;
+}
+
+size_t DisplayLength(const char* name) {
+  const size_t n = LengthOf(name);
+  if (EndsIn(name, kEntryEnding, false)) return n - (sizeof kEntryEnding - 1);
+  if (EndsIn(name, kLinkEnding, true)) return n - (sizeof kLinkEnding - 1);
+  return n;
+}
+
+bool IsEndingAlone(const char* name) {
+  const char* const endings[] = {kLinkEnding, kEntryEnding};
+  for (const char* ending : endings) {
+    size_t i = 0;
+    while (ending[i] != 0 && Lower(name[i]) == ending[i])
+      ++i;
+    if (ending[i] == 0 && name[i] == 0) return true;
+  }
+  return false;
+}
+
+void PutStringValue(Text* out, const char* text, size_t length) {
+  size_t lead = 0;
+  while (lead < length && text[lead] == ' ')
+    ++lead;
+  size_t trail = length;
+  while (trail > lead && text[trail - 1] == ' ')
+    --trail;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == ' ' && (i < lead || i >= trail)) {
+      Put(out, "\\s");
+    } else {
+      PutEscaped(out, text[i]);
+    }
+  }
+}
+
+void PutExecValue(Text* out, const char* program) {
   // Readers look the program up as it is written, before %% becomes %, and
   // find no such file; so the program is started through one that they do
   // find. env runs its first argument, unless that holds "=", which it would
   // take for a variable to set; sh takes its program from $0 whatever it holds.
-  if (program.find('=') == std::string::npos) return StringValue("env " + ExecArgument(program));
-  return StringValue("sh -c " + ExecArgument("exec \"$0\"") + " " + ExecArgument(program));
+  if (Contains(program, '%')) {
+    if (Contains(program, '=')) {
+      Put(out, "sh -c ");
+      PutArgument(out, "exec \"$0\"");
+      Put(out, ' ');
+    } else {
+      Put(out, "env ");
+    }
+  }
+  PutArgument(out, program);
 }
 
-bool IsPlainText(const std::string& text) {
-  const size_t n = text.size();
+bool IsPlainText(const char* text, size_t n) {
   for (size_t i = 0; i < n;) {
     const unsigned char b = static_cast<unsigned char>(text[i]);
     if (b < 0x20 || b == 0x7F) return false;
@@ -153,38 +177,76 @@ bool IsPlainText(const std::string& text) {
   return true;
 }
 
-std::string FileUrl(const std::string& absolute_path) {
+void PutFileUrl(Text* out, const char* absolutePath) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (const char c : absolute_path) {
-    const unsigned char b = static_cast<unsigned char>(c);
+  Put(out, "file://");
+  for (const char* p = absolutePath; *p != 0; ++p) {
+    const unsigned char b = static_cast<unsigned char>(*p);
     const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
                        b == '-' || b == '.' || b == '_' || b == '~' || b == '/';
     if (plain) {
-      url += c;
+      Put(out, *p);
     } else {
-      url += '%';
-      url += kHex[b >> 4];
-      url += kHex[b & 15];
+      const char escaped[] = {'%', kHex[b >> 4], kHex[b & 15]};
+      Put(out, escaped, sizeof escaped);
     }
   }
-  return url;
 }
 
-std::string EntryText(const std::string& display_name, const std::string& target,
-                      bool application) {
-  std::string text = "[Desktop Entry]\n";
+bool EntryText(Text* out, const char* name, size_t nameLength, const char* target,
+               bool application) {
+  out->length = 0;
+  out->full = false;
+  Put(out, "[Desktop Entry]\n");
+  Put(out, application ? "Type=Application\n" : "Type=Link\n");
+  Put(out, "Name=");
+  PutStringValue(out, name, nameLength);
   if (application) {
-    text += "Type=Application\n";
-    text += "Name=" + StringValue(display_name) + "\n";
-    text += "Exec=" + ExecValue(target) + "\n";
-    text += "Path=" + StringValue(Folder(target)) + "\n";
+    Put(out, "\nExec=");
+    PutExecValue(out, target);
+    // The folder: the target up to its last "/", or "/" directly below the root.
+    const char* slash = target;
+    for (const char* p = target; *p != 0; ++p) {
+      if (*p == '/') slash = p;
+    }
+    Put(out, "\nPath=");
+    if (slash == target) {
+      Put(out, '/');
+    } else {
+      PutStringValue(out, target, static_cast<size_t>(slash - target));
+    }
   } else {
-    text += "Type=Link\n";
-    text += "Name=" + StringValue(display_name) + "\n";
-    text += "URL=" + FileUrl(target) + "\n";
+    Put(out, "\nURL=");
+    PutFileUrl(out, target);
   }
-  return text;
+  Put(out, '\n');
+  return !out->full;
+}
+
+bool IsDesktopEntry(const char* bytes, size_t length) {
+  size_t i = 0;
+  while (i < length) {
+    while (i < length && (bytes[i] == ' ' || bytes[i] == '\t'))
+      ++i;
+    size_t end = i;
+    while (end < length && bytes[end] != '\n')
+      ++end;
+    size_t last = end;
+    while (last > i &&
+           (bytes[last - 1] == ' ' || bytes[last - 1] == '\t' || bytes[last - 1] == '\r'))
+      --last;
+    if (last > i && bytes[i] != '#') {
+      static const char kGroup[] = "[Desktop Entry]";
+      const size_t n = sizeof kGroup - 1;
+      if (last - i != n) return false;
+      for (size_t k = 0; k < n; ++k) {
+        if (bytes[i + k] != kGroup[k]) return false;
+      }
+      return true;
+    }
+    i = end + 1;
+  }
+  return false;
 }
 
 } // namespace shortcut

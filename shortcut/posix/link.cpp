@@ -3,8 +3,10 @@
 // program that the user may run, a link entry for anything else. Only texts
 // that readers take as they are go into an entry; any other request is
 // refused. shortcut/posix/save.cpp puts the entry in place in one step.
-#include <filesystem>
-#include <string>
+#include <errno.h>
+#include <limits.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shortcut/link.h"
@@ -14,50 +16,66 @@
 namespace shortcut {
 namespace {
 
-namespace fs = std::filesystem;
+// The paths and the entry, in buffers of their own: no heap. An entry's values
+// grow at most fourfold from the paths in it (a backslash in Exec=).
+char cwd[PATH_MAX];
+char targetPath[PATH_MAX];
+char filePath[PATH_MAX];
+char entryName[PATH_MAX];
+char entry[8 * PATH_MAX + 1024];
 
-// An absolute, normalised path for a request's value, relative ones taken
-// from the current directory.
-bool Absolute(const char* value, fs::path* path, Message* error) {
-  std::error_code code;
-  const fs::path absolute = fs::absolute(PosixPath(value), code);
-  if (code) return Fail(error, "cannot resolve ", value, ": ", code.message().c_str());
-  *path = absolute.lexically_normal();
+// An absolute, normal path for a request's value, relative ones taken from
+// the current directory.
+bool Absolute(const char* value, char* buffer, Message* error) {
+  Text path = TextIn(buffer, PATH_MAX);
+  if (value[0] != '/' && value[0] != '\\' && getcwd(cwd, sizeof cwd) == nullptr)
+    return Fail(error, "cannot resolve ", value, ": ", strerror(errno));
+  if (!AbsolutePath(value, cwd, &path))
+    return Fail(error, "cannot resolve ", value, ": ", strerror(ENAMETOOLONG));
   return true;
 }
 
 // A regular file that this user may run: the desktop looks the program up the
 // same way and refuses an entry whose program it cannot run.
-bool IsProgram(const fs::path& target) {
-  std::error_code code;
-  return fs::is_regular_file(target, code) && access(target.c_str(), X_OK) == 0;
+bool IsProgram(const char* target) {
+  struct stat about;
+  return stat(target, &about) == 0 && S_ISREG(about.st_mode) && access(target, X_OK) == 0;
 }
 
-bool CheckText(const char* what, const std::string& text, Message* error) {
-  if (IsPlainText(text)) return true;
+bool CheckText(const char* what, const char* text, Message* error) {
+  if (IsPlainText(text, strlen(text))) return true;
   return Fail(error, what,
-              " is not UTF-8 without control characters, as desktop entries need: ", text.c_str());
+              " is not UTF-8 without control characters, as desktop entries need: ", text);
+}
+
+bool IsFolder(const char* path) {
+  struct stat about;
+  return stat(path, &about) == 0 && S_ISDIR(about.st_mode);
 }
 
 } // namespace
 
 bool WriteLink(const Request& request, Message* error) {
-  fs::path target;
-  fs::path file;
-  if (!Absolute(request.target, &target, error) || !Absolute(request.file, &file, error))
+  if (!Absolute(request.target, targetPath, error) || !Absolute(request.file, filePath, error))
     return false;
-  const std::string name = file.filename().string();
-  if (name.empty() || name == "." || name == "..")
-    return Fail(error, "the shortcut file has no name: ", request.file);
-  if (!CheckText("the target", target.string(), error) ||
-      !CheckText("the shortcut's name", name, error))
+  const char* name = LastStep(filePath);
+  // "Desktop/.." names a folder too.
+  if (*name == 0) return Fail(error, "the shortcut file has no name: ", request.file);
+  // The name rules again on the name as it stands here: natively no drive
+  // comes before a colon, so in "C:Tool.lnk" it is part of the name.
+  if (!CheckShortcutName(name, error)) return false;
+  if (IsEndingAlone(name)) return Fail(error, "the shortcut's name is only the ending: ", name);
+  if (!CheckText("the target", targetPath, error) || !CheckText("the shortcut's name", name, error))
     return false;
 
-  const fs::path folder = file.parent_path();
-  std::error_code code;
-  if (!fs::is_directory(folder, code)) return Fail(error, "no such folder: ", folder.c_str());
-  return SaveFile(folder.string(), EntryFileName(name),
-                  EntryText(DisplayName(name), target.string(), IsProgram(target)), error);
+  Text file = TextIn(entryName, sizeof entryName);
+  Text text = TextIn(entry, sizeof entry);
+  if (!EntryFileName(name, &file) ||
+      !EntryText(&text, name, DisplayLength(name), targetPath, IsProgram(targetPath)))
+    return Fail(error, "cannot create an entry for ", request.file, ": ", strerror(ENAMETOOLONG));
+  CutToFolder(filePath);
+  if (!IsFolder(filePath)) return Fail(error, "no such folder: ", filePath);
+  return SaveEntry(filePath, entryName, entry, text.length, error);
 }
 
 } // namespace shortcut

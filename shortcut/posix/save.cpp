@@ -1,40 +1,142 @@
 // SPDX-License-Identifier: Zlib
-// Linux side of the tool: a file replaced in one step and made to last.
+// Linux side of the tool: a desktop entry replaced in one step and made to last.
 //
-// The text goes to an unnamed file in the folder (O_TMPFILE), which vanishes
-// if the tool is killed before it is complete. Once it is complete and on the
-// disk it gets a name: the final one when there is no file of that name yet,
-// else a short temporary one that a rename then puts over the old file. The
-// folder is flushed after that, so that the new name survives a crash. On a
-// file system without unnamed files the text goes to a fresh short temporary
-// name from the start. Short names keep every name that the file system
-// allows usable, 255 bytes included. The one moment that leaves something
-// behind is a kill between the naming and the rename, two calls without any
-// writing: the complete new file stays under its hidden temporary name, which
-// is the same for every run that writes this entry, so the next one replaces
-// it. (In the fallback a kill while writing leaves the temporary file.)
+// Runs in one folder take turns: each holds the folder's lock (flock on the
+// open folder, which leaves no file behind) from before it looks at the old
+// entry until the new one is on the disk. The text goes to an unnamed file in
+// the folder (O_TMPFILE), which vanishes if the tool is killed before it is
+// complete. Once it is complete and on the disk it gets a name: the final one
+// when there is no file of that name yet, else a short temporary one of this
+// run's own, which a rename then puts over the old entry. The folder is
+// flushed after that, so that the new name survives a crash. On a file system
+// without unnamed files the text goes to a temporary name from the start.
+// Short names keep every name that the file system allows usable, 255 bytes
+// included. The one moment that leaves something behind is a kill between the
+// naming and the rename, two calls without any writing (in the fallback, a
+// kill while writing): the temporary file stays, and the next run in the
+// folder removes it, since with the lock held no other run owns one.
 #include "shortcut/posix/save.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "shortcut/posix/entry.h"
+#include "shortcut/posix/seam.h"
 
 namespace shortcut {
 namespace {
 
-// An open folder, closed on every way out.
-struct Folder {
-  int fd;
-  ~Folder() {
-    if (fd >= 0) close(fd);
-  }
-};
+const char kTemporaryStart[] = ".~sc";
+const size_t kSerialDigits = 8;
 
-bool FailErrno(Message* error, const char* what, const std::string& path, int code) {
-  return Fail(error, what, path.c_str(), ": ", strerror(code));
+// What the tool reads of an old entry to see that it is one.
+char head[64 * 1024];
+
+bool FailAt(Message* error, const char* what, const char* folder, const char* name,
+            const char* why) {
+  Fail(error, what, folder, strcmp(folder, "/") == 0 ? "" : "/", name, ": ");
+  Append(error, why);
+  return false;
+}
+
+// Interrupts the wait for the lock; the lock's caller sees EINTR.
+void Wake(int) {}
+
+// Waits for the folder's lock, kLockSeconds at most. The lock goes with the
+// folder's descriptor when the tool ends.
+bool Lock(int dir, const char* folder, Message* error) {
+  struct sigaction wake = {};
+  struct sigaction old = {};
+  wake.sa_handler = Wake;
+  sigaction(SIGALRM, &wake, &old);
+  alarm(kLockSeconds);
+  int code = 0;
+  const bool locked =
+      ToolSeamHit(kToolFlock, &code) ? (errno = code, false) : flock(dir, LOCK_EX) == 0;
+  code = errno;
+  alarm(0);
+  sigaction(SIGALRM, &old, nullptr);
+  if (locked) return true;
+  if (code != EINTR) return Fail(error, "cannot lock ", folder, ": ", strerror(code));
+  char seconds[16];
+  snprintf(seconds, sizeof seconds, "%u", kLockSeconds);
+  return Fail(error, "cannot write in ", folder, ": another run kept it locked for ", seconds,
+              " seconds");
+}
+
+// ".~sc" and eight hexadecimal digits: starting with a dot, so that desktops
+// pass it over, and not ending in ".desktop".
+void TemporaryName(unsigned serial, char* name, size_t size) {
+  snprintf(name, size, "%s%08x", kTemporaryStart, serial);
+}
+
+bool IsTemporaryName(const char* name) {
+  const size_t start = sizeof kTemporaryStart - 1;
+  if (strncmp(name, kTemporaryStart, start) != 0) return false;
+  for (size_t i = start; i < start + kSerialDigits; ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return name[start + kSerialDigits] == 0;
+}
+
+// A name of this run's own for each attempt: no two running processes share
+// an ID; the exclusive create passes over a name that is taken all the same.
+unsigned Serial(unsigned attempt) {
+  return static_cast<unsigned>(getpid()) * 2654435761u ^ attempt * 40503u;
+}
+
+// Removes the temporary files that runs killed in the folder left. The caller
+// holds the lock, so no running tool owns any of them.
+void RemoveLeftovers(int dir) {
+  const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* list = fd < 0 ? nullptr : fdopendir(fd);
+  if (list == nullptr) {
+    if (fd >= 0) close(fd);
+    return;
+  }
+  while (const dirent* item = readdir(list)) {
+    if (IsTemporaryName(item->d_name)) unlinkat(dir, item->d_name, 0);
+  }
+  closedir(list);
+}
+
+// Reads the start of an open file into `head`; its length, or -1.
+ssize_t ReadHead(int fd) {
+  size_t done = 0;
+  while (done < sizeof head) {
+    const ssize_t n = read(fd, head + done, sizeof head - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Whether the name is free or holds a desktop entry that may be replaced. The
+// open neither blocks on a pipe nor takes a terminal; a link is followed, and
+// a dangling one counts as a free name (the rename replaces the link itself).
+bool MayReplace(int dir, const char* folder, const char* name, Message* error) {
+  const int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return true;
+  if (fd < 0) return FailAt(error, "cannot read ", folder, name, strerror(errno));
+  struct stat about;
+  const bool file = fstat(fd, &about) == 0 && S_ISREG(about.st_mode);
+  const ssize_t length = file ? ReadHead(fd) : 0;
+  const int code = errno;
+  close(fd);
+  if (length < 0) return FailAt(error, "cannot read ", folder, name, strerror(code));
+  if (file && IsDesktopEntry(head, static_cast<size_t>(length))) return true;
+  return FailAt(error, "will not replace ", folder, name,
+                "it is not a desktop entry; it is left as it is");
 }
 
 // The permissions of a new file under the umask, with the owner's execute bit
@@ -46,111 +148,98 @@ mode_t EntryMode() {
   return (0666 & ~mask) | S_IXUSR;
 }
 
-// ".~sc" and eight hexadecimal digits: starting with a dot, so that desktops
-// pass it over, and not ending in ".desktop".
-void TemporaryName(unsigned serial, char* name, size_t size) {
-  snprintf(name, size, ".~sc%08x", serial);
-}
-
-// A name of this process's own for each attempt: no two running processes
-// share an ID, and a name left by one that has ended is passed over by the
-// next attempt, as the exclusive create refuses it.
-unsigned Serial(unsigned attempt) {
-  return static_cast<unsigned>(getpid()) * 2654435761u ^ attempt * 40503u;
-}
-
-bool WriteAll(int fd, const std::string& text) {
+// Writes the whole text; null when done, else what went wrong. A write that
+// takes no byte sets no errno, so it gets words of its own.
+const char* WriteAll(int fd, const char* text, size_t length) {
   size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+  while (done < length) {
+    int code = 0;
+    const ssize_t n = ToolSeamHit(kToolWrite, &code) ? (errno = code, code == 0 ? 0 : -1)
+                                                     : write(fd, text + done, length - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return strerror(errno);
+    if (n == 0) return "the system took none of the bytes and gave no reason";
     done += static_cast<size_t>(n);
   }
-  return true;
+  return nullptr;
 }
 
 // Gives the unnamed file `fd` the name `name` in the folder. Through /proc
 // this needs no privilege; AT_EMPTY_PATH is the way where /proc is missing.
-bool Name(int fd, int folder, const char* name) {
+bool Name(int fd, int dir, const char* name) {
   char self[32];
   snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return true;
+  if (linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno != ENOENT) return false;
-  return linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0;
+  return linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0;
 }
 
 // Opens a file for the text: unnamed where the file system has them, else
-// under a fresh temporary name, which `temporary` then holds.
-int OpenNew(int folder, char* temporary, size_t size) {
+// under a temporary name of this run's own, which `temporary` then holds.
+int OpenNew(int dir, char* temporary, size_t size) {
   temporary[0] = 0;
-  const int fd = openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+  const int fd = openat(dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   for (unsigned attempt = 0; attempt < 64; ++attempt) {
     TemporaryName(Serial(attempt), temporary, size);
-    const int named = openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int named = openat(dir, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (named >= 0 || errno != EEXIST) return named;
   }
   return -1;
 }
 
-// The temporary name of the complete file for an entry: the same for every
-// run that writes that entry, so that a run finds what a run killed between
-// naming and renaming left behind.
-unsigned NameHash(const std::string& name) {
-  unsigned hash = 2166136261u;
-  for (const char c : name)
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return hash;
-}
-
-// Names the complete unnamed file: the final name when it is free, else the
-// entry's temporary one, which `temporary` then holds. A file of that name is
-// complete too (it got its name only when it was); it is replaced.
-bool NameComplete(int fd, int folder, const std::string& name, char* temporary, size_t size) {
-  if (Name(fd, folder, name.c_str())) return true;
+// Names the complete unnamed file: the final name when it is free, else a
+// temporary name of this run's own, which `temporary` then holds.
+bool NameComplete(int fd, int dir, const char* name, char* temporary, size_t size) {
+  if (Name(fd, dir, name)) return true;
   if (errno != EEXIST) return false;
-  TemporaryName(NameHash(name), temporary, size);
-  if (Name(fd, folder, temporary)) return true;
-  if (errno == EEXIST && unlinkat(folder, temporary, 0) == 0 && Name(fd, folder, temporary))
-    return true;
+  for (unsigned attempt = 0; attempt < 64; ++attempt) {
+    TemporaryName(Serial(attempt), temporary, size);
+    if (Name(fd, dir, temporary)) return true;
+    if (errno != EEXIST) break;
+  }
   temporary[0] = 0;
   return false;
 }
 
-} // namespace
-
-bool SaveFile(const std::string& folder, const std::string& name, const std::string& text,
-              Message* error) {
-  const std::string path = (folder == "/" ? "" : folder) + "/" + name;
-  Folder dir = {open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd < 0) return FailErrno(error, "cannot open ", folder, errno);
+// Writes, names and puts the entry in place; the caller holds the lock.
+bool Replace(int dir, const char* folder, const char* name, const char* text, size_t length,
+             Message* error) {
   char temporary[16];
-  const int fd = OpenNew(dir.fd, temporary, sizeof temporary);
-  if (fd < 0) return FailErrno(error, "cannot write in ", folder, errno);
+  const int fd = OpenNew(dir, temporary, sizeof temporary);
+  if (fd < 0) return Fail(error, "cannot write in ", folder, ": ", strerror(errno));
   const bool unnamed = temporary[0] == 0;
 
-  bool ok = WriteAll(fd, text) && fchmod(fd, EntryMode()) == 0 && fsync(fd) == 0;
-  int code = errno;
+  const char* why = WriteAll(fd, text, length);
+  if (why == nullptr && (fchmod(fd, EntryMode()) != 0 || fsync(fd) != 0)) why = strerror(errno);
   const char* what = "cannot write ";
-  if (ok && unnamed) {
-    ok = NameComplete(fd, dir.fd, name, temporary, sizeof temporary);
-    code = errno;
+  if (why == nullptr && unnamed && !NameComplete(fd, dir, name, temporary, sizeof temporary)) {
+    why = strerror(errno);
     what = "cannot create ";
   }
   close(fd);
-  if (ok && temporary[0] != 0) {
-    ok = renameat(dir.fd, temporary, dir.fd, name.c_str()) == 0;
-    code = errno;
+  if (why == nullptr && temporary[0] != 0 && renameat(dir, temporary, dir, name) != 0) {
+    why = strerror(errno);
     what = "cannot create ";
-    if (!ok) unlinkat(dir.fd, temporary, 0);
-  } else if (!ok && temporary[0] != 0) {
-    unlinkat(dir.fd, temporary, 0);
   }
-  if (!ok) return FailErrno(error, what, path, code);
+  if (why != nullptr && temporary[0] != 0) unlinkat(dir, temporary, 0);
+  if (why != nullptr) return FailAt(error, what, folder, name, why);
   // The new name is only as durable as the folder that holds it.
-  if (fsync(dir.fd) != 0) return FailErrno(error, "cannot flush ", folder, errno);
+  if (fsync(dir) != 0) return Fail(error, "cannot flush ", folder, ": ", strerror(errno));
   return true;
+}
+
+} // namespace
+
+bool SaveEntry(const char* folder, const char* name, const char* text, size_t length,
+               Message* error) {
+  const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return Fail(error, "cannot open ", folder, ": ", strerror(errno));
+  const bool saved = Lock(dir, folder, error) &&
+                     (RemoveLeftovers(dir), MayReplace(dir, folder, name, error)) &&
+                     Replace(dir, folder, name, text, length, error);
+  close(dir);
+  return saved;
 }
 
 } // namespace shortcut

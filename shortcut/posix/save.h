@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: Zlib
-// Linux side of the tool: a file in a folder replaced in one step.
+// Linux side of the tool: a desktop entry in a folder replaced in one step.
 #ifndef TOOLS_SHORTCUT_POSIX_SAVE_H
 #define TOOLS_SHORTCUT_POSIX_SAVE_H
 
-#include <string>
+#include <stddef.h>
 
 #include "shortcut/message.h"
 
 namespace shortcut {
 
-// Puts `text` in the folder under `name`, replacing a file of that name, so
-// that at every moment the folder holds the old file or the new one, whole,
-// and a crash afterwards keeps the new one. The file gets the permissions that
-// the umask leaves of rw-rw-rw-, and the owner's execute bit. False with the
-// reason in `error`; nothing is left behind then.
-bool SaveFile(const std::string& folder, const std::string& name, const std::string& text,
-              Message* error);
+// How long a run waits for the folder while another run writes in it.
+const unsigned kLockSeconds = 60;
+
+// Puts the entry `text` in the folder under `name`, replacing a desktop entry
+// of that name, so that at every moment the folder holds the old entry or the
+// new one, whole, and a crash afterwards keeps the new one. Runs in one
+// folder take turns: each waits for the folder's lock, kLockSeconds at most.
+// Anything at the name that is not a desktop entry is left as it is and the
+// request refused. The file gets the permissions that the umask leaves of
+// rw-rw-rw-, and the owner's execute bit. False with the reason in `error`;
+// the entry is unchanged then (what killed runs left is gone all the same).
+bool SaveEntry(const char* folder, const char* name, const char* text, size_t length,
+               Message* error);
 
 } // namespace shortcut
 

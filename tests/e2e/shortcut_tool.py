@@ -4,6 +4,7 @@ a Shell Link file, the table of awkward texts, and the checks of what the
 machine offers (strace)."""
 
 import os
+import re
 import shutil
 import stat
 import struct
@@ -134,6 +135,12 @@ AWKWARD = [
     "-lead",
     "#hash ~tilde [group] & | < > * ? ( ) ! {x}",
 ]
+
+
+def shortcut_name(text):
+    """A shortcut's name for a text of the table: no Windows file name holds
+    * ? < > |, and the tool refuses such names on both sides."""
+    return re.sub(r'[*?<>|]', "_", text)
 
 
 def strace_works():

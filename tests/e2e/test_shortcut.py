@@ -166,7 +166,6 @@ class Reports(harness.Case):
             (["/A:C", "/T:t", file, "/Z:1"], "unknown switch /Z:"),
             (["/A:C", "/T:t", "/T:u", file], "switch /T: given twice"),
             (["A:C", "/T:t", file], 'unexpected argument "A:C"'),
-            (["/A:C", "/T:t", "/F:" + self.path("home", "Desktop") + "\\"], "has no name"),
         ]
         for args, words in cases:
             with self.subTest(args=args):
@@ -181,6 +180,41 @@ class Reports(harness.Case):
                 file = self.path(*folder, "Tool.lnk")
                 where = ("\\" if harness.WINE else "/").join(folder)
                 self.check_refused(["/A:C", "/T:t", "/F:" + file], 2, where)
+
+    def test_names_no_user_meant(self):
+        # Names that Windows forbids, where a colon would make a hidden stream,
+        # and a name that is only the ending: refused on both sides.
+        desktop = self.path("home", "Desktop")
+        separator = "\\" if harness.WINE else "/"
+        forbidden = "holds a character Windows forbids"
+        cases = [(name, forbidden) for name in
+                 ["Tool.lnk:x", "a<b.lnk", "a>b.lnk", "a|b.lnk", "a?b.lnk", "a*b.lnk", "a\x01b"]]
+        cases += [(".lnk", "only the ending"), (".LNK", "only the ending"),
+                  ("", "has no name")]
+        if not harness.WINE:
+            cases += [(".desktop", "only the ending"), ("C:Tool.lnk", forbidden)]
+        for name, words in cases:
+            with self.subTest(name=name):
+                self.check_refused(["/A:C", "/T:t", "/F:" + desktop + separator + name], 2, words)
+
+    @unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
+    def test_a_file_that_is_no_entry_stays_as_it_is(self):
+        entry = os.path.join(self.scratch.home, "Desktop", "Tool.desktop")
+        for text in [b"the user's own notes\n", b"", b"\n# [Desktop Entry]\nx\n", b"\x00" * 9]:
+            with self.subTest(text=text):
+                with open(entry, "wb") as f:
+                    f.write(text)
+                self.check_refused(["/A:C", "/T:t", "/F:" + os.path.dirname(entry) + "/Tool.lnk"],
+                                   2, "not a desktop entry")
+                self.assertEqual(harness.read(entry), text)
+        # An entry is replaced, comments and blank lines before its group
+        # included.
+        with open(entry, "wb") as f:
+            f.write(b"# mine\n\n[Desktop Entry]\nType=Link\n")
+        code, lines, _ = run_tool(["/A:C", "/T:t", "/F:" + os.path.dirname(entry) + "/Tool.lnk"],
+                                  self.scratch.work)
+        self.assertEqual((code, lines), (0, []))
+        self.assertIn(b"\nURL=file://", harness.read(entry))
 
     @unittest.skipIf(harness.WINE, "Wine lets root write anywhere; the native run covers this")
     def test_a_desktop_it_may_not_write_to(self):

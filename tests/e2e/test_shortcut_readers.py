@@ -15,7 +15,7 @@ import time
 import unittest
 
 import harness
-from shortcut_tool import AWKWARD, run_tool, tree
+from shortcut_tool import AWKWARD, run_tool, shortcut_name, tree
 
 
 # Debian's own Python, which has the GLib bindings, and our reader on top.
@@ -89,7 +89,7 @@ class ReadersTakeEveryEntry(harness.Case):
             notes = os.path.join(folder, "notes " + os.path.basename(folder) + ".txt")
             self.make(program, RECORDER, 0o755)
             self.make(notes, b"notes\n", 0o644)
-            name = text.replace("\\", " ")
+            name = shortcut_name(text.replace("\\", " "))
             cases.append((text, "Application", program, name))
             cases.append((text, "Link", notes, name + " notes"))
         entries = [self.request(target, name) for _, _, target, name in cases]
@@ -121,8 +121,8 @@ class ReadersTakeEveryEntry(harness.Case):
         self.make(latin, RECORDER, 0o755)
         desktop = self.scratch.desktop.encode()
         cases = [
-            (program.encode(), b"tab\there", 2, "not UTF-8 without control characters"),
-            (program.encode(), b"bell\x07", 2, "not UTF-8 without control characters"),
+            (program.encode(), b"tab\there", 2, "holds a character Windows forbids"),
+            (program.encode(), b"bell\x07", 2, "holds a character Windows forbids"),
             (program.encode(), b"del\x7f", 2, "not UTF-8 without control characters"),
             (program.encode(), b"c1 \xc2\x85", 2, "not UTF-8 without control characters"),
             (program.encode(), b"latin \xe9", 2, "not UTF-8 without control characters"),
@@ -158,6 +158,29 @@ class ReadersTakeEveryEntry(harness.Case):
         self.assertEqual(code, 2)
         self.assertIn("File name too long", lines[0])
         self.assertEqual(os.listdir(self.scratch.desktop), [])
+
+    def test_every_ending_gives_an_entry_the_readers_take(self):
+        # The validator takes only a lower-case ".desktop"; any other ending
+        # gets one appended, and the name shown keeps it.
+        program = os.path.join(self.scratch.work, "run")
+        self.make(program, RECORDER, 0o755)
+        cases = [("Tool.DESKTOP", "Tool.DESKTOP.desktop", "Tool.DESKTOP"),
+                 ("Mine.desktop", "Mine.desktop", "Mine"),
+                 ("Old.LNK", "Old.desktop", "Old"),
+                 ("v1.2 Tool", "v1.2 Tool.desktop", "v1.2 Tool"),
+                 (".hidden.lnk", ".hidden.desktop", ".hidden")]
+        entries = []
+        for name, file, _ in cases:
+            code, lines, _ = run_tool(["/A:C", "/T:" + program,
+                                       "/F:" + self.scratch.desktop + "/" + name],
+                                      self.scratch.work)
+            self.assertEqual((code, lines), (0, []), name)
+            entries.append(os.path.join(self.scratch.desktop, file))
+            self.validate(entries[-1])
+        for (name, _, shown), result in zip(cases, self.glib(entries)):
+            with self.subTest(name=name):
+                self.assertTrue(result["loaded"])
+                self.assertEqual(result["name"], shown)
 
     def test_the_mode_follows_the_umask_with_the_owner_execute_bit(self):
         program = os.path.join(self.scratch.work, "run")

@@ -2,7 +2,9 @@
 """Writes the seed corpora under corpus/, one file per case: the command lines
 of the tail-cut table, the requests of the composition and length tables,
 command lines for the platform's splitter, small channel programs (kovra's
-own run and its failure cases) and user-dirs.dirs texts. Run it again after changing a table; the files
+own run and its failure cases), user-dirs.dirs texts, the shortcut tool's
+requests and the names and targets of its desktop entries. Run it again after
+changing a table; the files
 are kept in the tree."""
 
 import os
@@ -12,6 +14,9 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, os.pardir, "cases"))
 import commandline  # noqa: E402  (found through the path set just above)
+
+sys.path.insert(0, os.path.join(HERE, os.pardir, "e2e"))
+from shortcut_tool import AWKWARD  # noqa: E402  (the table of awkward texts)
 
 # The command lines, requests and tool commands come from the one table of
 # command-line cases, tests/cases/commandline.tsv.
@@ -93,6 +98,24 @@ USERDIRS = [bytes([0]) + text for text in [
     b'XDG_DESKTOP_DIR="/x\0y"\n',
 ]] + [bytes([1]) + b'XDG_DESKTOP_DIR="/first"\nXDG_DESKTOP_DIR="/cut',
       bytes([20]) + b'XDG_DESKTOP_DIR="$HOME/a/long/folder"\n']
+# The tool's requests, as argument lists: those of the composition table, and
+# names that no user meant and requests that are not understood.
+REQUEST = [commandline.arguments(case) for case in commandline.compositions() if case.command]
+DESKTOP_FILE = b"/F:C:\\Users\\user\\Desktop\\"
+REQUEST += [[b"/A:C", b"/T:x", DESKTOP_FILE + name] for name in [
+    b"Tool.lnk:x", b"a<b", b"a>b", b'a"b', b"a|b", b"a?b", b"a*b", b"tab\there", b".lnk", b".LNK",
+    b"\xe6\x97\xa5\xe6\x9c\xac.lnk", b"Tool.DESKTOP"]]
+REQUEST += [[b"/A:C", b"/T:x", b"/F:C:Tool.lnk"], [b"/a:c", b"/t:x", b"/f:y", b"/T:z"],
+            [b"/A:C", b"/T:C:\\setup\" /F:C:\\Desktop\\Tool.lnk"], [b"/A:C", b"/T:x", b"/F:C:"],
+            [b"/Q:1"], []]
+
+# Desktop entries: a flag byte (1 for a program), the shortcut's name, a zero
+# and the target; from the table of awkward texts, as program and as file.
+ENTRY = []
+for text in AWKWARD:
+    folder = "/srv/in " + text.replace("\\", "/")
+    for flag, target in [(1, folder + "/run"), (0, folder + "/notes.txt"), (0, folder + "/")]:
+        ENTRY.append(bytes([flag]) + text.encode() + b".lnk\0" + target.encode())
 
 
 def write(surface, cases, encode=lambda case: case):
@@ -115,3 +138,5 @@ write("compose", COMPOSE, compose)
 write("cmdline", CMDLINE)
 write("channels", CHANNELS)
 write("userdirs", USERDIRS)
+write("request", REQUEST, lambda args: b"\0".join(args))
+write("entry", ENTRY)

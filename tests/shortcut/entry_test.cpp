@@ -6,17 +6,52 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
 
-using shortcut::DisplayName;
-using shortcut::EntryFileName;
-using shortcut::EntryText;
-using shortcut::ExecValue;
-using shortcut::FileUrl;
-using shortcut::IsPlainText;
-using shortcut::StringValue;
+using shortcut::Text;
+
+// The functions under test, each as a text in a buffer of its own that has
+// room for what the tests give them.
+template <typename Build> std::string Built(Build build) {
+  static char buffer[1 << 16];
+  Text text = shortcut::TextIn(buffer, sizeof buffer);
+  build(&text);
+  EXPECT_FALSE(text.full);
+  return std::string(text.data, text.length);
+}
+
+std::string ExecValue(const std::string& program) {
+  return Built([&](Text* t) { shortcut::PutExecValue(t, program.c_str()); });
+}
+
+std::string StringValue(const std::string& value) {
+  return Built([&](Text* t) { shortcut::PutStringValue(t, value.data(), value.size()); });
+}
+
+std::string FileUrl(const std::string& path) {
+  return Built([&](Text* t) { shortcut::PutFileUrl(t, path.c_str()); });
+}
+
+std::string EntryFileName(const std::string& name) {
+  return Built([&](Text* t) { EXPECT_TRUE(shortcut::EntryFileName(name.c_str(), t)); });
+}
+
+std::string DisplayName(const std::string& name) {
+  return name.substr(0, shortcut::DisplayLength(name.c_str()));
+}
+
+std::string EntryText(const std::string& name, const std::string& target, bool application) {
+  return Built([&](Text* t) {
+    EXPECT_TRUE(shortcut::EntryText(t, name.data(), name.size(), target.c_str(), application));
+  });
+}
+
+bool IsPlainText(const std::string& text) {
+  return shortcut::IsPlainText(text.data(), text.size());
+}
 
 struct Pair {
   const char* in;
@@ -91,12 +126,18 @@ TEST(Entry, UrlsPercentEncodeAllButUnreservedBytesAndSlashes) {
 
 TEST(Entry, FileNamesEndInDotDesktop) {
   const Pair cases[] = {
-      {"Tool.lnk", "Tool.desktop"},           {"Tool.LNK", "Tool.desktop"},
-      {"Tool.Lnk", "Tool.desktop"},           {"Tool", "Tool.desktop"},
-      {"notes.txt", "notes.txt.desktop"},     {"Tool.desktop", "Tool.desktop"},
-      {"Tool.DESKTOP", "Tool.DESKTOP"},       {"Tool.lnk.lnk", "Tool.lnk.desktop"},
-      {"My Tool;2.lnk", "My Tool;2.desktop"}, {".lnk", ".lnk.desktop"},
+      {"Tool.lnk", "Tool.desktop"},
+      {"Tool.LNK", "Tool.desktop"},
+      {"Tool.Lnk", "Tool.desktop"},
+      {"Tool", "Tool.desktop"},
+      {"notes.txt", "notes.txt.desktop"},
+      {"Tool.desktop", "Tool.desktop"},
+      {"Tool.DESKTOP", "Tool.DESKTOP.desktop"},
+      {"Tool.lnk.lnk", "Tool.lnk.desktop"},
+      {"My Tool;2.lnk", "My Tool;2.desktop"},
       {"Toollnk", "Toollnk.desktop"},
+      {"Tool.desktop.lnk", "Tool.desktop.desktop"},
+      {".hidden.lnk", ".hidden.desktop"},
   };
   for (const Pair& c : cases)
     EXPECT_EQ(EntryFileName(c.in), c.out) << c.in;
@@ -104,13 +145,56 @@ TEST(Entry, FileNamesEndInDotDesktop) {
 
 TEST(Entry, DisplayNamesDropOnlyTheShortcutEnding) {
   const Pair cases[] = {
-      {"Tool.lnk", "Tool"},       {"Tool.LNK", "Tool"},
-      {"Tool", "Tool"},           {"v1.2 Tool.lnk", "v1.2 Tool"},
-      {"notes.txt", "notes.txt"}, {"Tool.desktop", "Tool"},
-      {".lnk", ".lnk"},
+      {"Tool.lnk", "Tool"},
+      {"Tool.LNK", "Tool"},
+      {"Tool", "Tool"},
+      {"v1.2 Tool.lnk", "v1.2 Tool"},
+      {"notes.txt", "notes.txt"},
+      {"Tool.desktop", "Tool"},
+      {"Tool.DESKTOP", "Tool.DESKTOP"},
   };
   for (const Pair& c : cases)
     EXPECT_EQ(DisplayName(c.in), c.out) << c.in;
+}
+
+TEST(Entry, AnEndingAloneIsNoName) {
+  for (const char* name : {".lnk", ".LNK", ".Lnk", ".desktop", ".DESKTOP"})
+    EXPECT_TRUE(shortcut::IsEndingAlone(name)) << name;
+  for (const char* name : {"a.lnk", ".lnk.lnk", ".lnkx", ".desk", "", ".", "lnk", "x.desktop"})
+    EXPECT_FALSE(shortcut::IsEndingAlone(name)) << name;
+}
+
+TEST(Entry, OnlyADesktopEntryIsOne) {
+  const char* const entries[] = {
+      "[Desktop Entry]\nType=Link\n",
+      "[Desktop Entry]",
+      "# a comment\n\n  \t\n#[x]\n[Desktop Entry]\nName=x\n",
+      "  [Desktop Entry]  \r\n",
+      "\t[Desktop Entry]\t\n",
+  };
+  const char* const others[] = {
+      "",
+      "\n\n# only comments\n",
+      "user data\n[Desktop Entry]\n",
+      "[Desktop Entry] x\n",
+      "[desktop entry]\n",
+      "[Desktop Action x]\n",
+      "xxxx",
+      "\xef\xbb\xbf[Desktop Entry]\n",
+  };
+  for (const char* text : entries)
+    EXPECT_TRUE(shortcut::IsDesktopEntry(text, strlen(text))) << text;
+  for (const char* text : others)
+    EXPECT_FALSE(shortcut::IsDesktopEntry(text, strlen(text))) << text;
+}
+
+TEST(Entry, AnEntryThatDoesNotFitIsRefused) {
+  char buffer[64];
+  Text text = shortcut::TextIn(buffer, sizeof buffer);
+  EXPECT_FALSE(shortcut::EntryText(&text, "Tool", 4, "/opt/a/rather/long/path/to/a/tool", true));
+  EXPECT_TRUE(text.full);
+  EXPECT_EQ(text.length, sizeof buffer - 1);
+  EXPECT_EQ(buffer[sizeof buffer - 1], 0);
 }
 
 TEST(Entry, AProgramIsStartedInItsOwnFolder) {

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: Zlib
 // The desktop entry as a file: where it lands, which kind a target gets, its
 // mode, the replacement of an existing entry and what a failure leaves behind.
-#include "tests/scratch.h"
 #include "shortcut/link.h"
+#include "shortcut/posix/seam.h"
+#include "tests/scratch.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -119,7 +123,8 @@ TEST_F(Link, PathsAreMadeAbsoluteAndNormal) {
 
 TEST_F(Link, AnExistingEntryIsReplacedWholeAndNoTemporaryStays) {
   MakeFile("app/tool", fs::perms::owner_all);
-  std::ofstream(root_ / "Desktop/Tool.desktop") << std::string(4096, 'x');
+  std::ofstream(root_ / "Desktop/Tool.desktop") << "# old\n[Desktop Entry]\n"
+                                                << std::string(4096, 'x');
   fs::permissions(root_ / "Desktop/Tool.desktop", fs::perms::owner_read);
   std::string error;
   ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
@@ -140,7 +145,7 @@ TEST_F(Link, FailuresSayWhatFailedAndLeaveNothingBehind) {
   } cases[] = {
       {"missing/Tool.lnk", "no such folder: "},
       {"not-a-folder/Tool.lnk", "no such folder: "},
-      {"Desktop/Taken.lnk", "cannot create "},
+      {"Desktop/Taken.lnk", "will not replace "},
       {"Desktop/..", "has no name"},
   };
   for (const auto& c : cases) {
@@ -149,6 +154,120 @@ TEST_F(Link, FailuresSayWhatFailedAndLeaveNothingBehind) {
     EXPECT_NE(error.find(c.error), std::string::npos) << c.file << ": " << error;
     EXPECT_EQ(Desktop(), std::vector<std::string>{"Taken.desktop"}) << c.file;
   }
+}
+
+TEST_F(Link, NamesEndInExactlyDotDesktop) {
+  MakeFile("app/tool", fs::perms::owner_all);
+  std::string error;
+  ASSERT_TRUE(Write("app/tool", "Desktop/Tool.DESKTOP", &error)) << error;
+  ASSERT_TRUE(Write("app/tool", "Desktop/Mine.desktop", &error)) << error;
+  std::vector<std::string> names = Desktop();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Mine.desktop", "Tool.DESKTOP.desktop"}));
+  EXPECT_NE(Read("Desktop/Tool.DESKTOP.desktop").find("\nName=Tool.DESKTOP\n"), std::string::npos);
+  EXPECT_NE(Read("Desktop/Mine.desktop").find("\nName=Mine\n"), std::string::npos);
+}
+
+TEST_F(Link, NamesNoUserMeantAreRefused) {
+  // Natively no drive stands before a colon; an ending alone would give a
+  // hidden entry with no name.
+  MakeFile("app/tool", fs::perms::owner_all);
+  const struct {
+    const char* file;
+    const char* error;
+  } cases[] = {
+      {"Desktop/C:Tool.lnk", "holds a character Windows forbids"},
+      {"Desktop/.desktop", "only the ending"},
+      {"Desktop/.DESKTOP", "only the ending"},
+      {"Desktop/.lnk", "only the ending"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Write("app/tool", c.file, &error)) << c.file;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.file << ": " << error;
+    EXPECT_EQ(Desktop(), std::vector<std::string>{}) << c.file;
+  }
+}
+
+TEST_F(Link, AFileThatIsNoEntryStaysAsItIs) {
+  MakeFile("app/tool", fs::perms::owner_all);
+  const std::string texts[] = {
+      "the user's notes\n[Desktop Entry]\n",
+      "",
+      std::string(70000, '#') + "\n[Desktop Entry]\n",
+      "[Desktop Action x]\n",
+  };
+  for (const std::string& text : texts) {
+    std::ofstream(root_ / "Desktop/Tool.desktop", std::ios::binary) << text;
+    std::string error;
+    EXPECT_FALSE(Write("app/tool", "Desktop/Tool.lnk", &error));
+    EXPECT_NE(error.find("will not replace "), std::string::npos) << error;
+    EXPECT_NE(error.find("not a desktop entry"), std::string::npos) << error;
+    EXPECT_EQ(Read("Desktop/Tool.desktop"), text);
+    EXPECT_EQ(Desktop(), std::vector<std::string>{"Tool.desktop"});
+  }
+  // A pipe is neither read nor waited on; a link to the user's file leaves
+  // both as they are.
+  fs::remove(root_ / "Desktop/Tool.desktop");
+  ASSERT_EQ(mkfifo((root_ / "Desktop/Tool.desktop").c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(Write("app/tool", "Desktop/Tool.lnk", &error));
+  EXPECT_NE(error.find("not a desktop entry"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_fifo(root_ / "Desktop/Tool.desktop"));
+  fs::remove(root_ / "Desktop/Tool.desktop");
+  std::ofstream(root_ / "notes") << "mine";
+  fs::create_symlink(root_ / "notes", root_ / "Desktop/Tool.desktop");
+  EXPECT_FALSE(Write("app/tool", "Desktop/Tool.lnk", &error));
+  EXPECT_TRUE(fs::is_symlink(root_ / "Desktop/Tool.desktop"));
+  EXPECT_EQ(Read("notes"), "mine");
+}
+
+TEST_F(Link, WhatKilledRunsLeftIsRemoved) {
+  MakeFile("app/tool", fs::perms::owner_all);
+  std::ofstream(root_ / "Desktop/.~sc0123abcd") << "[Desktop Entry]\n";
+  std::ofstream(root_ / "Desktop/.~scmine") << "the user's";
+  std::string error;
+  ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
+  std::vector<std::string> names = Desktop();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".~scmine", "Tool.desktop"}));
+}
+
+TEST_F(Link, AWriteThatTakesNoByteSaysSo) {
+  // A write may take no byte and set no errno; the report names that, not
+  // whatever errno held before. A failure that sets errno reports it.
+  MakeFile("app/tool", fs::perms::owner_all);
+  const struct {
+    int code;
+    const char* error;
+  } cases[] = {
+      {0, "the system took none of the bytes and gave no reason"},
+      {ENOSPC, "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    shortcut::ToolSeamFailAt(shortcut::kToolWrite, 1, c.code);
+    std::string error;
+    EXPECT_FALSE(Write("app/tool", "Desktop/Tool.lnk", &error));
+    EXPECT_NE(error.find("cannot write "), std::string::npos) << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(error.find("Success"), std::string::npos) << error;
+    EXPECT_EQ(Desktop(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(Link, AFolderLockedTooLongIsReportedAndLeftAlone) {
+  // The wait for the lock ends in EINTR when its time is up.
+  MakeFile("app/tool", fs::perms::owner_all);
+  std::string error;
+  ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
+  const std::string before = Read("Desktop/Tool.desktop");
+  MakeFile("app/other", fs::perms::owner_all);
+  shortcut::ToolSeamFailAt(shortcut::kToolFlock, 1, EINTR);
+  EXPECT_FALSE(Write("app/other", "Desktop/Tool.lnk", &error));
+  EXPECT_NE(error.find("another run kept it locked for 60 seconds"), std::string::npos) << error;
+  EXPECT_EQ(Read("Desktop/Tool.desktop"), before);
+  EXPECT_EQ(Desktop(), std::vector<std::string>{"Tool.desktop"});
 }
 
 TEST_F(Link, AFolderWithoutWritePermissionIsRefused) {

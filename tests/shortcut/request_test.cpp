@@ -2,6 +2,7 @@
 // The tool's command line, argument by argument, as one table: what the
 // Windows command-line rules leave of `shortcut /A:C /T:"..." /F:"..."`.
 #include "shortcut/request.h"
+#include "shortcut/tool.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,6 @@ const Case kRefused[] = {
     // keeps the quotation mark and swallows the next switch.
     {{"/A:C", "/T:C:\\setup\" /F:C:\\Desktop\\Tool.lnk"}, "", "may not hold a quotation mark"},
     {{"/A:C", "/T:x", "/F:C:\\Desktop\""}, "", "may not hold a quotation mark"},
-    // A file name that ends in a separator names a folder.
-    {{"/A:C", "/T:x", "/F:C:\\Desktop\\"}, "", "the shortcut file has no name"},
-    {{"/A:C", "/T:x", "/F:/home/user/Desktop/"}, "", "the shortcut file has no name"},
 };
 
 TEST(Request, AcceptsCompleteRequests) {
@@ -85,6 +83,77 @@ TEST(Request, RefusesOthersWithOneLine) {
     EXPECT_NE(line.find(c.file_or_error), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   }
+}
+
+// The shortcut's own name in a /F: value, and which names the tool takes.
+const struct {
+  const char* file;
+  const char* name;
+} kNames[] = {
+    {"C:\\Users\\user\\Desktop\\Tool.lnk", "Tool.lnk"},
+    {"/home/user/Desktop/My Tool", "My Tool"},
+    {"C:Tool.lnk", "Tool.lnk"},
+    {"Tool.lnk", "Tool.lnk"},
+    {"C:\\x/y\\z", "z"},
+    {"C:", ""},
+    {"C:\\Desktop\\", ""},
+    {"/home/user/Desktop/", ""},
+    {"1:x", "1:x"},
+    {"\\\\server\\share\\a:b", "a:b"},
+};
+
+const char* const kMeant[] = {
+    "Tool.lnk",     "My Tool", "\xe6\x97\xa5\xe6\x9c\xac.lnk",
+    "a.lnk",        ".lnkx",   "x.LNK",
+    ".desktop",     "del\x7f", "#;&()[]{}!~%$'",
+    "\xef\xbc\x9a",
+};
+
+const struct {
+  const char* name;
+  const char* error;
+} kNotMeant[] = {
+    {"", "the shortcut file has no name"},
+    {"Tool.lnk:x", "holds a character Windows forbids"},
+    {"C:Tool.lnk", "holds a character Windows forbids"},
+    {"a<b", "holds a character Windows forbids"},
+    {"a>b", "holds a character Windows forbids"},
+    {"a\"b", "holds a character Windows forbids"},
+    {"a|b", "holds a character Windows forbids"},
+    {"a?b", "holds a character Windows forbids"},
+    {"a*b", "holds a character Windows forbids"},
+    {"tab\there", "holds a character Windows forbids"},
+    {"\x01", "holds a character Windows forbids"},
+    {"end\x1f", "holds a character Windows forbids"},
+    {".lnk", "only the ending .lnk"},
+    {".LNK", "only the ending"},
+    {".lNk", "only the ending"},
+};
+
+TEST(Request, TheNameIsTheLastStepAfterAnyDrive) {
+  for (const auto& c : kNames)
+    EXPECT_STREQ(shortcut::ShortcutName(c.file), c.name) << c.file;
+}
+
+TEST(Request, NamesNoUserMeantAreRefusedWithOneLine) {
+  for (const char* name : kMeant) {
+    shortcut::Message error = {};
+    EXPECT_TRUE(shortcut::CheckShortcutName(name, &error)) << name << ": " << error.text;
+  }
+  for (const auto& c : kNotMeant) {
+    shortcut::Message error = {};
+    EXPECT_FALSE(shortcut::CheckShortcutName(c.name, &error)) << c.name;
+    const std::string line(error.text, error.length);
+    EXPECT_NE(line.find(c.error), std::string::npos) << line;
+  }
+}
+
+TEST(Request, ANameNoUserMeantEndsTheRunWithCode2) {
+  const char* const args[] = {"/A:C", "/T:x", "/F:C:\\Desktop\\Tool.lnk:x"};
+  shortcut::Message report = {};
+  EXPECT_EQ(shortcut::Run(3, args, &report), shortcut::kNotDone);
+  EXPECT_STREQ(report.text,
+               "shortcut: the shortcut's name holds a character Windows forbids: Tool.lnk:x");
 }
 
 } // namespace

@@ -1,0 +1,100 @@
+# SPDX-License-Identifier: Zlib
+"""Many runs of our "shortcut" tool at once, natively and under Wine: for one
+shortcut, and for shortcuts of their own in one folder. Every run ends with 0,
+each shortcut that stands is one of the runs' own, and nothing else is left in
+the folder.
+"""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+import harness
+from shortcut_tool import read_shell_link
+
+# Runs at once: Wine starts a process an order of magnitude slower.
+RUNS = 20 if harness.WINE else 50
+ROUNDS = 3
+
+
+class ConcurrentRuns(harness.Case):
+    def setUp(self):
+        super().setUp()
+        self.links = os.path.join(self.scratch.root, "links")
+        os.makedirs(self.links)
+        self.targets = []
+        for i in range(RUNS):
+            target = self.scratch.path("target %02d.txt" % i)
+            open(target, "wb").close()
+            self.targets.append(target)
+
+    def run_all(self, names):
+        """Starts one run for each target at once, the i-th for names[i], and
+        waits for them all; returns their exit codes and report lines."""
+        env = dict(os.environ)
+        argv = [harness.program("shortcut")]
+        if harness.WINE:
+            env.update(harness.wine_env())
+            argv = ["wine"] + argv
+        runs = []
+        for target, name in zip(self.targets, names):
+            err = tempfile.TemporaryFile(dir=self.scratch.root)
+            args = ["/A:C", "/T:" + harness.system_path(target),
+                    "/F:" + harness.system_path(os.path.join(self.links, name))]
+            proc = subprocess.Popen(argv + args, cwd=self.scratch.work, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=err)
+            runs.append((proc, err))
+        results = []
+        for proc, err in runs:
+            code = proc.wait(timeout=300)
+            err.seek(0)
+            lines = [line for line in err.read().decode("latin-1").splitlines()
+                     if line and not line.startswith("wine:")]
+            err.close()
+            results.append((code, lines))
+        return results
+
+    def file_of(self, name):
+        """The file that the shortcut `name` is on this system."""
+        return name + ".lnk" if harness.WINE else name + ".desktop"
+
+    def target_of(self, name):
+        """The index of the target that the shortcut `name` points at."""
+        path = os.path.join(self.links, self.file_of(name))
+        if harness.WINE:
+            found = read_shell_link(path)[0].lower()
+            matches = [i for i, t in enumerate(self.targets)
+                       if harness.system_path(t).lower() == found]
+        else:
+            text = harness.read(path).decode()
+            matches = [i for i, t in enumerate(self.targets)
+                       if "\nURL=file://%s\n" % t.replace(" ", "%20") in text]
+        self.assertEqual(len(matches), 1, "%s points at none of the targets" % path)
+        return matches[0]
+
+    @unittest.skipIf(harness.WINE, "this branch's Windows tool does not take turns yet: runs "
+                     "for one shortcut share a temporary name and may fail or lose")
+    def test_runs_for_one_shortcut_take_turns(self):
+        for round in range(ROUNDS):
+            with self.subTest(round=round):
+                results = self.run_all(["App"] * RUNS)
+                self.assertEqual(results, [(0, [])] * RUNS)
+                self.assertEqual(os.listdir(self.links), [self.file_of("App")])
+                self.assertIn(self.target_of("App"), range(RUNS))
+
+    def test_runs_for_shortcuts_of_their_own(self):
+        names = ["App %02d" % i for i in range(RUNS)]
+        for round in range(ROUNDS):
+            with self.subTest(round=round):
+                results = self.run_all(names)
+                self.assertEqual(results, [(0, [])] * RUNS)
+                self.assertEqual(sorted(os.listdir(self.links)),
+                                 sorted(self.file_of(n) for n in names))
+                for i, name in enumerate(names):
+                    self.assertEqual(self.target_of(name), i, name)
+
+
+if __name__ == "__main__":
+    unittest.main()

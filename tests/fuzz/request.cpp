@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: Zlib
+// Fuzz target: the shortcut tool's request parser and its name rules, which
+// both sides of the tool share.
+//
+// The input, cut at its zero bytes, is the list of arguments. The parser never
+// reads past them; what it accepts agrees with a model of the switches (each
+// of /A:C, /T: and /F: once, in any case and order, nothing else, no quotation
+// mark, no empty value) and points into the
+// arguments; what it refuses gets a line. The name of an accepted request is
+// the last step of its file (after any drive), and the name rules agree with
+// their model: no : < > " | ? *, no byte below 0x20, not empty and not ".lnk"
+// alone in any case.
+#include "shortcut/request.h"
+#include "tests/fuzz/check.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// What the model says of the arguments: accepted, with the target and file.
+bool ModelAccepts(const std::vector<std::string>& args, std::string* target, std::string* file) {
+  const std::string* slots[3] = {nullptr, nullptr, nullptr};
+  for (const std::string& arg : args) {
+    if (arg.size() < 3 || arg[0] != '/' || arg[2] != ':') return false;
+    const char* letters = "ATF";
+    const char* at = std::strchr(letters, Upper(arg[1]));
+    if (arg[1] == 0 || at == nullptr) return false;
+    const std::string*& slot = slots[at - letters];
+    if (slot != nullptr) return false;
+    slot = &arg;
+  }
+  for (const std::string* slot : slots) {
+    if (slot == nullptr || slot->size() == 3) return false;
+    if (slot->find('"') != std::string::npos) return false;
+  }
+  if (slots[0]->size() != 4 || Upper((*slots[0])[3]) != 'C') return false;
+  *target = slots[1]->substr(3);
+  *file = slots[2]->substr(3);
+  return true;
+}
+
+std::string ModelName(const std::string& file) {
+  const size_t separator = file.find_last_of("\\/");
+  if (separator != std::string::npos) return file.substr(separator + 1);
+  const bool drive = file.size() >= 2 && file[1] == ':' &&
+                     ((file[0] >= 'A' && file[0] <= 'Z') || (file[0] >= 'a' && file[0] <= 'z'));
+  return drive ? file.substr(2) : file;
+}
+
+bool ModelNameMeant(const std::string& name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr(":<>\"|?*", c) != nullptr) return false;
+  }
+  std::string lower = name;
+  for (char& c : lower)
+    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower != ".lnk";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each argument in a block of its own, exactly as long as it is, so that a
+  // read past one shows.
+  std::vector<std::string> args;
+  size_t start = 0;
+  for (size_t i = 0; i <= size; i++) {
+    if (i == size || data[i] == 0) {
+      args.emplace_back(reinterpret_cast<const char*>(data) + start, i - start);
+      start = i + 1;
+    }
+  }
+  std::vector<char*> blocks;
+  for (const std::string& arg : args) {
+    char* block = new char[arg.size() + 1];
+    std::memcpy(block, arg.c_str(), arg.size() + 1);
+    blocks.push_back(block);
+  }
+
+  shortcut::Request request = {};
+  static shortcut::Message error;
+  error.length = 0;
+  const bool ok =
+      shortcut::ParseRequest(static_cast<int>(blocks.size()), blocks.data(), &request, &error);
+  std::string target;
+  std::string file;
+  FUZZ_CHECK(ok == ModelAccepts(args, &target, &file));
+  if (ok) {
+    FUZZ_CHECK(request.target == target && request.file == file);
+    bool inside = false;
+    for (char* block : blocks)
+      inside = inside || request.file == block + 3;
+    FUZZ_CHECK(inside);
+    const char* name = shortcut::ShortcutName(request.file);
+    FUZZ_CHECK(name >= request.file && name <= request.file + file.size());
+    FUZZ_CHECK(std::string(name) == ModelName(file));
+    error.length = 0;
+    FUZZ_CHECK(shortcut::CheckShortcutName(name, &error) == ModelNameMeant(name));
+  }
+  if (error.length > 0 || !ok) {
+    FUZZ_CHECK(error.length > 0 && error.length <= shortcut::Message::kCapacity);
+    FUZZ_CHECK(error.text[error.length] == 0);
+  }
+  for (char* block : blocks)
+    delete[] block;
+  return 0;
+}
