@@ -1,46 +1,68 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Zlib
-# The cost of a run of each program against its floor: a minimal program of our
-# own that makes only the system calls of the same job (bench/native,
-# bench/win32). Builds everything in its own trees, build/bench-native,
+# The cost of a run of each program against its floor: a program of our own
+# that does what the program's behaviour needs with the system's own calls and
+# nothing else (bench/native, bench/win32; bench/README.md says what each one
+# does). Builds everything in its own trees, build/bench-native,
 # build/bench-static (both linked statically) and build/bench-win32, and prints
 # Markdown tables, program and floor side by side:
 #
 #   natively: instructions per run (callgrind), system calls per run (strace -f,
 #             the started tool included), wall time (hyperfine, both in one
-#             invocation), stripped size and run-time libraries (ldd);
+#             invocation), stripped size and run-time libraries (ldd), and
+#             what each further byte of pinlink's request costs;
 #   win32:    the .exe file section by section (objdump -h) and the run time of
 #             both under Wine (hyperfine, both in one invocation).
 #
-# usage: bash bench/run.sh [--check]
+# usage: bash bench/run.sh [--check] [--write]
 #
-# With --check it also holds the figures to their budgets and exits non-zero
-# when one is broken: natively each program within 1.25 times its floor's
-# instructions and 1.3 times its system calls, dynamic and static alike, the
-# dynamic ones linking no library but the C library; each .exe at most 8 KiB,
-# the shortcut tool's included.
+# With --check it also holds the figures to the budgets below and exits
+# non-zero when one is broken.
+# With --write it also puts the tables into docs/figures.md, the one place that
+# the documentation takes the figures from.
 # Wall times are printed, never checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 check=0
-case "${1:-}" in
-  --check) check=1 ;;
-  "") ;;
-  *) echo "usage: bash bench/run.sh [--check]" >&2; exit 2 ;;
-esac
+write=0
+for option in "$@"; do
+  case $option in
+    --check) check=1 ;;
+    --write) write=1 ;;
+    *) echo "usage: bash bench/run.sh [--check] [--write]" >&2; exit 2 ;;
+  esac
+done
+# With --write every table also goes to the figures file, through a copy of
+# standard output.
+if [ "$write" -eq 1 ]; then
+  figures=$root/docs/figures.md
+  exec 3>&1
+  exec > >(tee "$figures.new")
+  tee_pid=$!
+  echo "<!-- SPDX-License-Identifier: Zlib -->"
+  echo "# Figures"
+  echo
+  echo "Made by \`bash bench/run.sh --write\` at $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo "an unknown commit");"
+  echo "never edited by hand. What the figures mean and what led to them:"
+  echo "[performance.md](performance.md)."
+  echo
+fi
 
 native=$root/build/bench-native
 static=$root/build/bench-static
 win32=$root/build/bench-win32
 failures=()
 
-# The request that pinlink gets in every run, and the budgets.
+# The request that pinlink gets in every run, and the budgets: the ratios to
+# the floors, dynamic and static; the instructions that each further byte of
+# the request may cost; the size of each .exe.
 request='app.exe;App.lnk'
-instruction_budget=1.25
-syscall_budget=1.30
-exe_budget=8192
+declare -A instruction_budget=([dynamic]=1.25 [static]=1.10)
+declare -A syscall_budget=([dynamic]=1.30 [static]=1.10)
+per_byte_budget=4
+declare -A exe_budget=([kovra]=6144 [pinlink]=6656 [shortcut]=8192)
 
 # Runs a command quietly; shows its output only when it fails.
 quiet() {
@@ -156,17 +178,17 @@ measure_native() {
     syscall_ratio=$(ratio "$ours_syscalls" "$floor_syscalls")
     echo "| $program, $linking | ours | floor | ratio | budget |"
     echo "|---|---:|---:|---:|---|"
-    echo "| instructions per run | $(thousands "$ours_instructions") | $(thousands "$floor_instructions") | $instruction_ratio | ≤ $instruction_budget |"
-    echo "| system calls per run | $ours_syscalls | $floor_syscalls | $syscall_ratio | ≤ $syscall_budget |"
+    echo "| instructions per run | $(thousands "$ours_instructions") | $(thousands "$floor_instructions") | $instruction_ratio | ≤ ${instruction_budget[$linking]} |"
+    echo "| system calls per run | $ours_syscalls | $floor_syscalls | $syscall_ratio | ≤ ${syscall_budget[$linking]} |"
     echo "| wall time per run, median (ms) | $ours_time | $floor_time | $(ratio "$ours_time" "$floor_time") | none |"
     echo "| wall time per run, mean ± σ (ms) | $ours_mean ± $ours_dev | $floor_mean ± $floor_dev | | |"
     echo "| size, stripped (bytes) | $(thousands "$ours_size") | $(thousands "$floor_size") | $(ratio "$ours_size" "$floor_size") | none |"
     echo "| run-time libraries | $ours_libs | $floor_libs | | $allowed |"
     echo
 
-    within "$ours_instructions" "$floor_instructions" "$instruction_budget" ||
+    within "$ours_instructions" "$floor_instructions" "${instruction_budget[$linking]}" ||
       failures+=("$program, $linking: $ours_instructions instructions, $instruction_ratio times the floor's")
-    within "$ours_syscalls" "$floor_syscalls" "$syscall_budget" ||
+    within "$ours_syscalls" "$floor_syscalls" "${syscall_budget[$linking]}" ||
       failures+=("$program, $linking: $ours_syscalls system calls, $syscall_ratio times the floor's")
     [ "$ours_libs" = "$allowed" ] || failures+=("$program, $linking: loads $ours_libs")
   done
@@ -179,6 +201,40 @@ echo "## Natively ($(uname -m), $(ldd --version | head -1 | sed 's/.* //') glibc
 echo
 measure_native "$native" dynamic libc.so.6
 measure_native "$static" static none
+# What each further byte of the request costs the static pinlink: its
+# instructions with the usual request and with one whose target is about 30 KB
+# long (the tool's command line stays below the 32,767 characters that
+# CreateProcessA takes), program and floor alike.
+measure_per_byte() {
+  local dir=$1 long
+  run=$dir/run
+  long=$(printf 'a%.0s' $(seq 30000))";App.lnk"
+  local -A short_count long_count
+  local side binary
+  for side in ours floor; do
+    case $side in
+      ours) binary=$dir/programs/launcher/pinlink ;;
+      floor) binary=$dir/bench/floor/pinlink ;;
+    esac
+    short_count[$side]=$(instructions "$binary" "$request")
+    long_count[$side]=$(instructions "$binary" "$long")
+  done
+  local bytes=$((${#long} - ${#request}))
+  per_byte() { awk -v a="$1" -v b="$2" -v n="$bytes" 'BEGIN { printf "%.2f", (b - a) / n }'; }
+  local ours_rate floor_rate
+  ours_rate=$(per_byte "${short_count[ours]}" "${long_count[ours]}")
+  floor_rate=$(per_byte "${short_count[floor]}" "${long_count[floor]}")
+  echo "| pinlink, static, by request length | ours | floor | budget |"
+  echo "|---|---:|---:|---|"
+  echo "| instructions, ${#request}-byte request | $(thousands "${short_count[ours]}") | $(thousands "${short_count[floor]}") | |"
+  echo "| instructions, $(thousands "${#long}")-byte request | $(thousands "${long_count[ours]}") | $(thousands "${long_count[floor]}") | |"
+  echo "| instructions per further byte | $ours_rate | $floor_rate | ≤ $per_byte_budget |"
+  echo
+  awk -v r="$ours_rate" -v max="$per_byte_budget" 'BEGIN { exit !(r <= max) }' ||
+    failures+=("pinlink, static: $ours_rate instructions per request byte, over $per_byte_budget")
+}
+measure_per_byte "$static"
+
 echo "Instructions: the program's own process, from its first instruction to its"
 echo "end (callgrind); system calls: the process and the tool it starts (strace -f)."
 echo "pinlink gets the request $request and starts the bench's do-nothing tool."
@@ -242,13 +298,13 @@ for program in kovra pinlink; do
     }' "$tmp/ours.sections" "$tmp/floor.sections"
   echo "| **file** | | **$ours_bytes** | | **$floor_bytes** |"
   echo
-  file_rows+=("| $program.exe | $ours_bytes | $floor_bytes | $(ratio "$ours_bytes" "$floor_bytes") | ≤ $exe_budget |")
-  [ "$ours_bytes" -le "$exe_budget" ] || failures+=("$program.exe: $ours_bytes bytes, over $exe_budget")
+  file_rows+=("| $program.exe | $ours_bytes | $floor_bytes | $(ratio "$ours_bytes" "$floor_bytes") | ≤ ${exe_budget[$program]} |")
+  [ "$ours_bytes" -le "${exe_budget[$program]}" ] || failures+=("$program.exe: $ours_bytes bytes, over ${exe_budget[$program]}")
 done
-# The shortcut tool ships beside them and has the same budget; it has no floor.
+# The shortcut tool ships beside them and has a budget of its own; it has no floor.
 tool_bytes=$(stat -c %s "$win32/programs/shortcut/shortcut.exe")
-file_rows+=("| shortcut.exe | $tool_bytes | - | - | ≤ $exe_budget |")
-[ "$tool_bytes" -le "$exe_budget" ] || failures+=("shortcut.exe: $tool_bytes bytes, over $exe_budget")
+file_rows+=("| shortcut.exe | $tool_bytes | - | - | ≤ ${exe_budget[shortcut]} |")
+[ "$tool_bytes" -le "${exe_budget[shortcut]}" ] || failures+=("shortcut.exe: $tool_bytes bytes, over ${exe_budget[shortcut]}")
 echo "| file | ours (bytes) | floor (bytes) | ratio | budget |"
 echo "|---|---:|---:|---:|---|"
 printf '%s\n' "${file_rows[@]}"
@@ -290,6 +346,14 @@ echo "Ours keep the export table, the constants and the import tables in one"
 echo "read-only section, .edata; the floors, which export nothing, call theirs"
 echo ".rdata. The floors carry the same manifest and version record and are"
 echo "linked with the same flags (ASLR and DEP included)."
+
+if [ "$write" -eq 1 ]; then
+  # Standard output goes back to where it went; once the copy has ended, the
+  # file takes the place of the old one whole.
+  exec 1>&3 3>&-
+  wait "$tee_pid"
+  mv "$figures.new" "$figures"
+fi
 
 if [ "$check" -eq 1 ]; then
   echo

@@ -11,15 +11,21 @@
 set(PROGRAM_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # The product the programs belong to, as version records and packages name it.
 set(PROGRAM_PRODUCT "pinlink and kovra")
+# The version records' copyright: the first line of the licence and its name.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../LICENSE PROGRAM_COPYRIGHT LIMIT_COUNT 1)
+string(APPEND PROGRAM_COPYRIGHT ". zlib licence.")
 
 if(WIN32)
   # Link-time optimisation inlines across the frame, the programs' own files
   # and their libraries, and leaves out what no program calls; without frame
   # pointers each function is shorter still. Together they take a quarter off
-  # the code of each program.
+  # the code of each program. strlen and memchr are no built-ins here: a call
+  # stays a call to the platform layer's (platform/win/runtime.cpp) that the
+  # linker sees, where a built-in would become a call only after link-time
+  # optimisation had left the layer's out.
   set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
   add_compile_options(-Os -fomit-frame-pointer -fno-asynchronous-unwind-tables
-                      -fno-tree-loop-distribute-patterns
+                      -fno-tree-loop-distribute-patterns -fno-builtin-strlen -fno-builtin-memchr
                       $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics> -fno-stack-protector)
   # The oldest system the manifest lists as supported is Windows Vista, 6.0:
   # the subsystem and OS versions say the same. The programs are terminal
@@ -56,6 +62,17 @@ if(WIN32)
   set(PROGRAM_READONLY_SECTION .rdata)
   configure_file(${PROGRAM_CMAKE_DIR}/program.ld.in ${CMAKE_BINARY_DIR}/program-bare.ld @ONLY)
   unset(PROGRAM_READONLY_SECTION)
+  # The manifest as the executables carry it: without comments and without
+  # the blanks between elements, which take a tenth of a kilobyte of the
+  # resources and mean nothing to the loader.
+  file(READ ${PROGRAM_CMAKE_DIR}/program.manifest manifest)
+  string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
+  string(REGEX REPLACE ">[ \t\r\n]+" ">" manifest "${manifest}")
+  string(REGEX REPLACE "^[ \t\r\n]+" "" manifest "${manifest}")
+  set(PROGRAM_MANIFEST ${CMAKE_BINARY_DIR}/program.manifest)
+  file(GENERATE OUTPUT ${PROGRAM_MANIFEST} CONTENT "${manifest}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROGRAM_CMAKE_DIR}/program.manifest)
+  unset(manifest)
 else()
   # Each function and object in a section of its own, so that the linker can
   # leave out what a program never calls: kovra links the layer's process

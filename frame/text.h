@@ -4,6 +4,7 @@
 #define FRAME_TEXT_H
 
 #include <stdint.h>
+#include <string.h>
 
 struct Text {
   const char* bytes;
@@ -11,12 +12,11 @@ struct Text {
 };
 
 // The text of a zero-terminated string of unknown size: the bytes before its
-// zero, read one at a time so that nothing past the zero is touched.
+// zero. The scan is the C library's natively, which reads many bytes at a
+// time yet never past the word that holds the zero; the Windows programs,
+// which link no C library, get it from the platform layer.
 inline Text TextBeforeZero(const char* bytes) {
-  uint32_t length = 0;
-  while (bytes[length] != 0)
-    length++;
-  return Text{bytes, length};
+  return Text{bytes, static_cast<uint32_t>(strlen(bytes))};
 }
 
 // The text that a buffer of ours holds: the bytes before its first zero, and

@@ -2,10 +2,14 @@
 // The split of the request text at its first ";".
 #include "launcher/split.h"
 
+#include <string.h>
+
+// The C library's scan, which natively reads many bytes at a time; the
+// Windows programs, which link no C library, get it from the platform layer.
 uint32_t FindSeparator(Text tail) {
-  for (uint32_t i = 0; i < tail.length; i++)
-    if (tail.bytes[i] == kSeparator) return i + 1;
-  return 0;
+  const void* found = memchr(tail.bytes, kSeparator, tail.length);
+  if (found == nullptr) return 0;
+  return static_cast<uint32_t>(static_cast<const char*>(found) - tail.bytes) + 1;
 }
 
 SplitTail SplitAt(Text tail, uint32_t position) {

@@ -1,67 +1,133 @@
 // SPDX-License-Identifier: Zlib
 // The floor of pinlink: the least a program can do to start the shortcut tool
 // for a request target;name, made with the operating system's own calls (this
-// file calls POSIX directly, as a floor must). Read the current directory, take
-// the desktop as $HOME/Desktop, start the tool found along PATH with the four
-// arguments it gets from pinlink, and wait for it. No command-line text is
-// composed and split again, no program search of its own, no handle table.
+// file calls POSIX directly, as a floor must). Take the request as the text of
+// the arguments joined by blanks, as pinlink's command tail is; find the desktop (the
+// XDG_DESKTOP_DIR of user-dirs.dirs when that file names one, else
+// $HOME/Desktop), read the current directory, start the tool with the four
+// arguments it gets from pinlink, wait for it, and end with _exit, as pinlink
+// ends. The tool is looked for beside this program first, then along PATH.
+// No command-line text is composed and split again, no handle table, no heap:
+// the arguments are built on the stack in the sizes the request needs.
 //
-// The start is vfork and execvp: the fewest system calls of the ways to start a
-// program (posix_spawn resets every signal in the child, two calls for each).
-// The tool gets /dev/null as its three standard streams, as pinlink gives it.
+// The start is vfork and execv or execvp: the fewest system calls of the ways
+// to start a program (posix_spawn resets every signal in the child, two calls
+// for each). The tool gets /dev/null as its three standard streams, as pinlink
+// gives it.
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 // Copies the bytes from begin to end behind out; returns the position behind them.
-static char* Put(char* out, const char* begin, const char* end) {
-  while (begin != end)
-    *out++ = *begin++;
-  return out;
+static char* Put(char* out, const char* begin, size_t length) {
+  memcpy(out, begin, length);
+  return out + length;
 }
 
-static const char* End(const char* s) {
-  while (*s != 0)
-    s++;
-  return s;
+// The desktop that user-dirs.dirs names, "$HOME/..." or absolute, in out; false
+// when the file is missing or names none. The floor reads the file's first 8
+// KiB, which holds every line a desktop writes there.
+static int UserDirsDesktop(const char* home, char* out, size_t capacity) {
+  const char* config = getenv("XDG_CONFIG_HOME");
+  char name[PATH_MAX];
+  char* p = config != NULL && config[0] == '/' ? Put(name, config, strlen(config))
+                                               : Put(Put(name, home, strlen(home)), "/.config", 8);
+  memcpy(p, "/user-dirs.dirs", 16);
+  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[8193];
+  ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  text[got > 0 ? got : 0] = 0;
+  const char* found = NULL;
+  for (const char* line = strstr(text, "XDG_DESKTOP_DIR=\""); line != NULL;
+       line = strstr(line + 1, "XDG_DESKTOP_DIR=\""))
+    found = line + 17;
+  if (found == NULL) return 0;
+  const char* end = strchr(found, '"');
+  if (end == NULL) return 0;
+  size_t length = (size_t)(end - found);
+  const char* prefix = "";
+  if (strncmp(found, "$HOME", 5) == 0 && (found[5] == '/' || found[5] == '"')) {
+    prefix = home;
+    found += 5;
+    length -= 5;
+  } else if (found[0] != '/') {
+    return 0;
+  }
+  if (strlen(prefix) + length >= capacity) return 0;
+  *Put(Put(out, prefix, strlen(prefix)), found, length) = 0;
+  return 1;
+}
+
+// The arguments from the first on, joined by single blanks, in out.
+static void JoinArguments(int argc, char** argv, char* out) {
+  for (int i = 1; i < argc; i++) {
+    if (i > 1) *out++ = ' ';
+    out = Put(out, argv[i], strlen(argv[i]));
+  }
+  *out = 0;
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2) return 0;
-  const char* tail = argv[1];
-  const char* separator = tail;
-  while (*separator != 0 && *separator != ';')
-    separator++;
-  if (*separator == 0) return 0;
+  if (argc < 2) _exit(0);
+  size_t requestLength = 0;
+  for (int i = 1; i < argc; i++)
+    requestLength += strlen(argv[i]) + 1;
+  char tail[requestLength];
+  JoinArguments(argc, argv, tail);
+  const char* separator = strchr(tail, ';');
+  if (separator == NULL) _exit(0);
   const char* home = getenv("HOME");
-  if (home == NULL) return 0;
+  if (home == NULL) _exit(0);
+  char desktop[PATH_MAX];
+  if (!UserDirsDesktop(home, desktop, sizeof desktop))
+    *Put(Put(desktop, home, strlen(home)), "/Desktop", 8) = 0;
 
-  char directory[260];
-  if (getcwd(directory, sizeof directory) == NULL) directory[0] = 0;
-  static const char kDesktop[] = "/Desktop";
-  char target[600];
-  char name[4200];
-  char* p = Put(target, "/T:", "/T:" + 3);
-  p = Put(p, directory, End(directory));
+  char directory[PATH_MAX];
+  if (getcwd(directory, sizeof directory) == NULL) _exit(0);
+  size_t directoryLength = strlen(directory);
+  size_t targetLength = (size_t)(separator - tail);
+  size_t desktopLength = strlen(desktop);
+  size_t nameLength = strlen(separator + 1);
+  char target[3 + directoryLength + 1 + targetLength + 1];
+  char name[3 + desktopLength + 1 + nameLength + 1];
+  char* p = Put(Put(target, "/T:", 3), directory, directoryLength);
   *p++ = '\\';
-  p = Put(p, tail, separator);
-  *p = 0;
-  p = Put(name, "/F:", "/F:" + 3);
-  p = Put(p, home, End(home));
-  p = Put(p, kDesktop, kDesktop + sizeof kDesktop - 1);
+  *Put(p, tail, targetLength) = 0;
+  p = Put(Put(name, "/F:", 3), desktop, desktopLength);
   *p++ = '\\';
-  p = Put(p, separator + 1, End(separator + 1));
-  *p = 0;
+  *Put(p, separator + 1, nameLength) = 0;
+
+  // The tool beside this program, when there is one.
+  char beside[PATH_MAX];
+  ssize_t self = readlink("/proc/self/exe", beside, sizeof beside - sizeof "/shortcut");
+  struct stat st;
+  int found = 0;
+  if (self > 0) {
+    beside[self] = 0;
+    char* slash = strrchr(beside, '/');
+    if (slash != NULL) {
+      memcpy(slash, "/shortcut", sizeof "/shortcut");
+      found = stat(beside, &st) == 0 && S_ISREG(st.st_mode);
+    }
+  }
 
   char* args[] = {"shortcut", "/A:C", target, name, NULL};
   pid_t pid = vfork();
   if (pid == 0) {
     close(0);
     if (open("/dev/null", O_RDWR) != 0 || dup2(0, 1) != 1 || dup2(0, 2) != 2) _exit(127);
-    execvp("shortcut", args);
+    if (found)
+      execv(beside, args);
+    else
+      execvp("shortcut", args);
     _exit(127);
   }
   if (pid > 0) waitpid(pid, NULL, 0);
-  return 0;
+  _exit(0);
 }

@@ -3,9 +3,14 @@
 // process, with a raw entry and nothing else (this file calls the Windows API
 // directly, as a floor must): the command line, the desktop folder, the current
 // directory, the tool's start, minimised, and the wait. No guarded calls, no
-// heap, no export.
+// heap, no export. The command is composed in a static buffer of the longest
+// command line that Windows starts, so a request of any length that the
+// system hands over fits.
 #include <shlobj.h>
 #include <windows.h>
+
+// The longest command line that CreateProcessA takes, its zero included.
+static char gLine[32767];
 
 static char* Put(char* out, char* end, const char* s) {
   while (*s != 0 && out < end)
@@ -34,8 +39,8 @@ void ProcessEntry(void) {
   if (*separator == ';' && SHGetSpecialFolderLocation(NULL, CSIDL_DESKTOP, &list) == S_OK) {
     char desktop[512];
     char directory[MAX_PATH];
-    char line[257];
-    char* end = line + 256;
+    char* line = gLine;
+    char* end = gLine + sizeof gLine - 1;
     desktop[0] = 0;
     directory[0] = 0;
     SHGetPathFromIDListA(list, desktop);

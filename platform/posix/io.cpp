@@ -64,12 +64,19 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
                        ? static_cast<int64_t>((static_cast<uint64_t>(*distanceHigh) << 32) |
                                               static_cast<uint32_t>(distance))
                        : static_cast<int64_t>(distance);
-  off_t base = whence == SEEK_SET ? 0 : lseek(fd, 0, whence);
+  // A disk file's descriptor stands where its handle says (only this layer's
+  // calls move it), so its current position needs no call, and a move to where
+  // it already stands, as to 0 on a handle just opened, needs none either.
+  const bool disk = entry->fileType == FILE_TYPE_DISK;
+  off_t base = whence == SEEK_SET           ? 0
+               : whence == SEEK_CUR && disk ? entry->position
+                                            : lseek(fd, 0, whence);
   if (base < 0 || base + offset < 0) {
     SetLastError(base < 0 ? CodeOfErrno(errno) : ERROR_NEGATIVE_SEEK);
     return INVALID_SET_FILE_POINTER;
   }
-  off_t position = lseek(fd, base + offset, SEEK_SET);
+  off_t position =
+      disk && base + offset == entry->position ? base + offset : lseek(fd, base + offset, SEEK_SET);
   if (position < 0) {
     SetLastErrno(errno);
     return INVALID_SET_FILE_POINTER;

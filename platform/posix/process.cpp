@@ -45,9 +45,10 @@ char** ChildEnvironment(void) {
 
 // The start-up record for a child, made before the child exists so that it
 // needs only to write its process ID into the ten digits reserved for it:
-// "<variable>=<ten zeros>,<flags>,<show>,<error mode>,<command line>".
+// "<variable>=<ten zeros>,<flags>,<show>,<error mode>,<command line>"; the
+// caller has measured the command line already.
 const size_t kPidDigits = 10;
-char* StartupRecord(const char* line, DWORD flags, WORD show) {
+char* StartupRecord(const char* line, size_t length, DWORD flags, WORD show) {
   char head[sizeof kStartupVariable + kPidDigits + 3 * 11 + 1];
   char* p = Join(head, sizeof head, {{kStartupVariable, sizeof kStartupVariable - 1}, {"=", 1}});
   for (size_t i = 0; i < kPidDigits; i++)
@@ -59,7 +60,6 @@ char* StartupRecord(const char* line, DWORD flags, WORD show) {
   }
   *p++ = ',';
   size_t n = static_cast<size_t>(p - head);
-  size_t length = strlen(line);
   char* record = static_cast<char*>(LayerAlloc(n + length + 1, false));
   if (record == nullptr) return nullptr;
   Join(record, n + length + 1, {{head, n}, {line, length}});
@@ -103,7 +103,7 @@ int NullStandardStreams(void) {
 // streams, then replaces it with the program. Only system calls and plain
 // stores, as in a vfork() child; the exec error goes back to the parent through
 // the report.
-[[noreturn]] void ExecChild(const char* path, char** argv, char** env, char* record,
+[[noreturn]] void ExecChild(const char* path, bool alongPath, char** argv, char** env, char* record,
                             const char* directory, ExecReport* report) {
   char* digits = record + sizeof kStartupVariable;
   for (pid_t pid = getpid(), i = kPidDigits; i > 0; i--, pid /= 10)
@@ -120,8 +120,12 @@ int NullStandardStreams(void) {
   if (error == 0 && LeaseBreaksIgnored()) signal(SIGIO, SIG_DFL);
   if (error == 0 && BrokenPipesIgnored()) signal(SIGPIPE, SIG_DFL);
   if (error == 0) {
-    execve(path, argv, env);
-    error = errno;
+    if (alongPath) {
+      error = ExecAlongPath(path, argv, env);
+    } else {
+      execve(path, argv, env);
+      error = errno;
+    }
   }
   report->error = error;
 #ifdef PLATFORM_CHILD_BY_FORK
@@ -133,8 +137,8 @@ int NullStandardStreams(void) {
 
 // Starts the child and returns its process ID, or -1; *error is the errno of
 // a start that failed, in this process or in the child before its exec.
-pid_t StartChild(const char* path, char** argv, char** env, char* record, const char* directory,
-                 int* error) {
+pid_t StartChild(const char* path, bool alongPath, char** argv, char** env, char* record,
+                 const char* directory, int* error) {
   ExecReport report = {0, {-1, -1}};
 #ifdef PLATFORM_CHILD_BY_FORK
   if (pipe2(report.pipe, O_CLOEXEC) != 0) {
@@ -142,7 +146,7 @@ pid_t StartChild(const char* path, char** argv, char** env, char* record, const 
     return -1;
   }
   pid_t pid = fork();
-  if (pid == 0) ExecChild(path, argv, env, record, directory, &report);
+  if (pid == 0) ExecChild(path, alongPath, argv, env, record, directory, &report);
   *error = pid < 0 ? errno : 0;
   close(report.pipe[1]);
   // The child's exec either succeeds and closes the pipe, or reports its errno.
@@ -156,7 +160,7 @@ pid_t StartChild(const char* path, char** argv, char** env, char* record, const 
   close(report.pipe[0]);
 #else
   pid_t pid = vfork();
-  if (pid == 0) ExecChild(path, argv, env, record, directory, &report);
+  if (pid == 0) ExecChild(path, alongPath, argv, env, record, directory, &report);
   *error = pid < 0 ? errno : report.error;
 #endif
   if (pid > 0 && *error != 0) waitpid(pid, nullptr, 0);
@@ -209,7 +213,8 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   // zero included, and refuses a longer one with ERROR_FILENAME_EXCED_RANGE
   // (206) before anything is started. The layer counts bytes, where Windows
   // counts the UTF-16 units the ANSI text becomes; for ASCII they agree.
-  if (strnlen(line, kCommandLineLimit) >= kCommandLineLimit) {
+  const size_t length = strnlen(line, kCommandLineLimit);
+  if (length >= kCommandLineLimit) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return FALSE;
   }
@@ -219,7 +224,8 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
     return FALSE;
   }
   char path[PATH_MAX];
-  DWORD resolved = ResolveProgram(application, args.argv[0], path, sizeof path);
+  bool alongPath = false;
+  DWORD resolved = ResolveProgram(application, args.argv[0], path, sizeof path, &alongPath);
   struct stat st;
   if (resolved == ERROR_SUCCESS && directory != nullptr &&
       (stat(directory, &st) != 0 || !S_ISDIR(st.st_mode)))
@@ -227,7 +233,7 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   DWORD startFlags = startup != nullptr ? startup->dwFlags : 0;
   WORD show = startup != nullptr ? startup->wShowWindow : 0;
   char** env = resolved == ERROR_SUCCESS ? ChildEnvironment() : nullptr;
-  char* record = env != nullptr ? StartupRecord(line, startFlags, show) : nullptr;
+  char* record = env != nullptr ? StartupRecord(line, length, startFlags, show) : nullptr;
   if (resolved == ERROR_SUCCESS && record == nullptr) resolved = ERROR_NOT_ENOUGH_MEMORY;
   if (resolved != ERROR_SUCCESS) {
     LayerFree(record);
@@ -238,7 +244,7 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   }
 
   int error = 0;
-  pid_t pid = StartChild(path, args.argv, env, record, directory, &error);
+  pid_t pid = StartChild(path, alongPath, args.argv, env, record, directory, &error);
   // Given back newest first, so that the layer's arena takes all of it back.
   LayerFree(record);
   LayerFree(env);

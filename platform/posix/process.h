@@ -17,6 +17,15 @@ inline constexpr char kStartupVariable[] = "WIN32_LAYER_STARTUP";
 // The program to run: the application name when one is given, else the first
 // token of the command line, searched for when it holds no directory part.
 // Puts its path in path; returns ERROR_SUCCESS or the code of the failure.
-DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity);
+// With *alongPath set, path is the bare name and the child looks for it along
+// PATH with ExecAlongPath.
+DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity,
+                     bool* alongPath);
+
+// In the child: execs the first program of that name along PATH that runs.
+// Returns only when none does, with the errno that ended the search: that of a
+// file of the name that would not run, else ENOENT. Memory reads and system
+// calls only, as a vfork() child may make.
+int ExecAlongPath(const char* name, char* const* argv, char* const* env);
 
 #endif

@@ -22,12 +22,12 @@ SeamCall gTrace[kSeamTraceCapacity];
 uint32_t gTraceLength = 0;
 
 SeamStartRecord gStarts;
+} // namespace
+
 // Set by the first SeamReset or SeamFailAt: only tests use the seam, so a
 // program that never does pays one test per call of the layer, and neither
 // the counters, the trace nor the record of the start.
-bool gRecording = false;
-
-} // namespace
+bool gSeamRecording = false;
 
 void SeamReset(void) {
   for (SeamEntry& entry : gSeam) {
@@ -37,7 +37,7 @@ void SeamReset(void) {
   }
   __atomic_store_n(&gTraceLength, 0, __ATOMIC_RELAXED);
   gStarts = SeamStartRecord{};
-  __atomic_store_n(&gRecording, true, __ATOMIC_RELAXED);
+  __atomic_store_n(&gSeamRecording, true, __ATOMIC_RELAXED);
 }
 
 const SeamStartRecord& SeamStarts(void) {
@@ -47,7 +47,7 @@ const SeamStartRecord& SeamStarts(void) {
 // Only the launcher starts processes, from one thread, so the record needs no
 // atomics. It is kept once a test has reset the seam.
 void SeamRecordStart(const SeamStart& start) {
-  if (!gRecording) return;
+  if (!gSeamRecording) return;
   SeamStartRecord& r = gStarts;
   r.starts++;
   r.application = start.application != nullptr;
@@ -74,19 +74,19 @@ void SeamRecordStart(const SeamStart& start) {
 }
 
 void SeamRecordStarted(HANDLE process) {
-  if (!gRecording) return;
+  if (!gSeamRecording) return;
   gStarts.started = process;
 }
 
 void SeamRecordWait(HANDLE handle, DWORD milliseconds) {
-  if (!gRecording) return;
+  if (!gSeamRecording) return;
   gStarts.waits++;
   gStarts.waitHandle = handle;
   gStarts.waitMilliseconds = milliseconds;
 }
 
 void SeamFailAt(SeamCall call, uint32_t nth, uint32_t code) {
-  __atomic_store_n(&gRecording, true, __ATOMIC_RELAXED);
+  __atomic_store_n(&gSeamRecording, true, __ATOMIC_RELAXED);
   gSeam[call].code = code;
   uint32_t calls = __atomic_load_n(&gSeam[call].calls, __ATOMIC_RELAXED);
   __atomic_store_n(&gSeam[call].failAt, calls + nth, __ATOMIC_RELEASE);
@@ -110,8 +110,7 @@ const char* SeamName(SeamCall call) {
 // and the channel layer are tested that way), so the counters and the trace
 // are updated atomically: each call gets a count and a trace slot of its own,
 // and an armed fault fires for exactly one call.
-bool SeamHit(SeamCall call, uint32_t* code) {
-  if (!__atomic_load_n(&gRecording, __ATOMIC_RELAXED)) return false;
+bool SeamHitRecorded(SeamCall call, uint32_t* code) {
   SeamEntry& entry = gSeam[call];
   uint32_t calls = __atomic_add_fetch(&entry.calls, 1, __ATOMIC_RELAXED);
   if (__atomic_load_n(&gTraceLength, __ATOMIC_RELAXED) < kSeamTraceCapacity) {
@@ -127,9 +126,9 @@ bool SeamHit(SeamCall call, uint32_t* code) {
   return true;
 }
 
-bool SeamFails(SeamCall call) {
+bool SeamFailsRecorded(SeamCall call) {
   uint32_t code = 0;
-  if (!SeamHit(call, &code)) return false;
+  if (!SeamHitRecorded(call, &code)) return false;
   SetLastError(code);
   return true;
 }

@@ -99,12 +99,22 @@ void SeamRecordStart(const SeamStart& start);
 void SeamRecordStarted(HANDLE process);
 void SeamRecordWait(HANDLE handle, DWORD milliseconds);
 
+// Whether a test has reset or armed the seam; until then it records nothing.
+extern bool gSeamRecording;
+bool SeamHitRecorded(SeamCall call, uint32_t* code);
+bool SeamFailsRecorded(SeamCall call);
+
 // Called by each function of the layer on entry. Returns true when this call
-// must fail; *code then holds the code to leave.
-bool SeamHit(SeamCall call, uint32_t* code);
+// must fail; *code then holds the code to leave. Inline, so that a program
+// that no test drives pays one load and one branch for each call.
+inline bool SeamHit(SeamCall call, uint32_t* code) {
+  return __atomic_load_n(&gSeamRecording, __ATOMIC_RELAXED) && SeamHitRecorded(call, code);
+}
 
 // SeamHit for the functions whose failure leaves the armed code as the last
 // error: true when this call must fail, with that code already set.
-bool SeamFails(SeamCall call);
+inline bool SeamFails(SeamCall call) {
+  return __atomic_load_n(&gSeamRecording, __ATOMIC_RELAXED) && SeamFailsRecorded(call);
+}
 
 #endif

@@ -4,6 +4,7 @@
 #include "platform/posix/internal.h"
 #include "platform/posix/process.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,31 +18,25 @@ bool IsRegularFile(const char* path) {
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Finds the program for a bare name: in the running program's own directory,
-// then along PATH. Windows would look in the current directory too; this layer
-// never does, so that a file planted there cannot be started. For the same
-// reason an entry of PATH that is not absolute (".", "./", "bin", or an empty
-// one) is passed over: it would name a directory relative to wherever the
-// caller happens to run.
-bool SearchProgram(const char* name, char* path, size_t capacity) {
+// Finds the program for a bare name in the running program's own directory.
+bool SearchBesideSelf(const char* name, char* path, size_t capacity) {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = 0;
-    char* slash = strrchr(self, '/');
-    if (slash != nullptr &&
-        Join(path, capacity, {{self, static_cast<size_t>(slash - self) + 1}, PieceOf(name)}) &&
-        IsRegularFile(path))
-      return true;
-  }
+  if (n <= 0) return false;
+  self[n] = 0;
+  char* slash = strrchr(self, '/');
+  return slash != nullptr &&
+         Join(path, capacity, {{self, static_cast<size_t>(slash - self) + 1}, PieceOf(name)}) &&
+         IsRegularFile(path);
+}
+
+// Whether PATH names at least one directory that the search takes.
+bool PathHasAbsoluteEntry(void) {
   const char* list = getenv("PATH");
   while (list != nullptr && *list != 0) {
-    const char* end = strchr(list, ':');
-    size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);
-    if (length > 0 && list[0] == '/' &&
-        Join(path, capacity, {{list, length}, {"/", 1}, PieceOf(name)}) && IsRegularFile(path))
-      return true;
-    list = end == nullptr ? nullptr : end + 1;
+    if (list[0] == '/') return true;
+    list = strchr(list, ':');
+    if (list != nullptr) list++;
   }
   return false;
 }
@@ -53,7 +48,16 @@ void BackslashesToSlashes(char* path) {
 
 } // namespace
 
-DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity) {
+// A bare name is looked for in the running program's own directory, then
+// along PATH. Windows would look in the current directory too; this layer
+// never does, so that a file planted there cannot be started. For the same
+// reason an entry of PATH that is not absolute (".", "./", "bin", or an empty
+// one) is passed over: it would name a directory relative to wherever the
+// caller happens to run. Along PATH the child itself tries each entry
+// (ExecAlongPath), since an exec attempt answers what a look at the file would.
+DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity,
+                     bool* alongPath) {
+  *alongPath = false;
   const char* name = application != nullptr ? application : token;
   if (strlen(name) + 1 > capacity) return ERROR_FILENAME_EXCED_RANGE;
   if (name[0] == 0) return ERROR_FILE_NOT_FOUND;
@@ -63,5 +67,31 @@ DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t c
     BackslashesToSlashes(path);
     return IsRegularFile(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   }
-  return SearchProgram(name, path, capacity) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  if (SearchBesideSelf(name, path, capacity)) return ERROR_SUCCESS;
+  if (!PathHasAbsoluteEntry()) return ERROR_FILE_NOT_FOUND;
+  Join(path, capacity, {PieceOf(name)});
+  *alongPath = true;
+  return ERROR_SUCCESS;
+}
+
+int ExecAlongPath(const char* name, char* const* argv, char* const* env) {
+  const char* list = getenv("PATH");
+  while (list != nullptr && *list != 0) {
+    const char* end = strchr(list, ':');
+    size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);
+    char path[PATH_MAX];
+    if (length > 0 && list[0] == '/' &&
+        Join(path, sizeof path, {{list, length}, {"/", 1}, PieceOf(name)})) {
+      execve(path, argv, env);
+      int error = errno;
+      // A file that is there but would not run ends the search, as on
+      // Windows; a directory of that name, like a missing file, does not.
+      if (error == EACCES && IsRegularFile(path)) return error;
+      if (error != ENOENT && error != ENOTDIR && error != EACCES && error != ELOOP &&
+          error != ENAMETOOLONG)
+        return error;
+    }
+    list = end == nullptr ? nullptr : end + 1;
+  }
+  return ENOENT;
 }

@@ -7,6 +7,7 @@ imports, resources and size. Only meaningful for the win32 build."""
 import os
 import struct
 import unittest
+from xml.etree import ElementTree
 
 import harness
 
@@ -120,7 +121,7 @@ def version_record(pe):
     four = lambda high, low: (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)
     strings = {}
     text = record.decode("utf-16-le", errors="replace")
-    for key in ("FileVersion", "ProductVersion", "ProductName"):
+    for key in ("FileVersion", "ProductVersion", "ProductName", "InternalName", "LegalCopyright"):
         start = text.index(key + "\0") + len(key) + 1
         start += 1 if text[start] == "\0" else 0
         strings[key] = text[start:text.index("\0", start)]
@@ -158,7 +159,13 @@ class Executables(unittest.TestCase):
                 resources = PeFile(harness.program(name)).resources()
                 manifest = resources[(24, 1)].decode()
                 self.assertIn('requestedExecutionLevel level="asInvoker"', manifest)
-                self.assertIn("supportedOS", manifest)
+                # Embedded without its comments and blanks, it is still one
+                # well-formed assembly that names each supported system.
+                root = ElementTree.fromstring(manifest)
+                self.assertEqual(root.tag, "{urn:schemas-microsoft-com:asm.v1}assembly")
+                self.assertEqual(root.get("manifestVersion"), "1.0")
+                supported = root.findall(".//{urn:schemas-microsoft-com:compatibility.v1}supportedOS")
+                self.assertEqual(len(supported), 5)
                 # Paths outside the legacy code page reach the programs and the
                 # tool whole only when the ANSI calls speak UTF-8.
                 self.assertIn('<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/'
@@ -203,6 +210,11 @@ class Executables(unittest.TestCase):
                 self.assertEqual(strings["FileVersion"], "%d.%d.%d.0" % (major, minor, patch))
                 self.assertEqual(strings["ProductVersion"], strings["FileVersion"])
                 self.assertEqual(strings["ProductName"], "pinlink and kovra")
+                self.assertEqual(strings["InternalName"], name)
+                # The licence notice: the copyright line of LICENSE and its name.
+                with open(os.path.join(os.path.dirname(__file__), "..", "..", "LICENSE")) as licence:
+                    holder = licence.readline().strip()
+                self.assertEqual(strings["LegalCopyright"], holder + ". zlib licence.")
 
 
 # The companion tool: built like the programs, but with an entry of its own

@@ -158,6 +158,33 @@ TEST_F(ProcessTest, ACommandLineOf32767CharactersWithItsZeroIsTheLongestThatStar
   }
 }
 
+TEST_F(ProcessTest, AlongPathADirectoryOfTheNameIsPassedOverAndAFileThatWillNotRunEndsTheSearch) {
+  ScratchDir first;
+  std::filesystem::create_directory(first.File("shortcut"));
+  ScratchDir empty;
+  ScratchDir locked;
+  locked.Write("shortcut", "#!/bin/sh\n");
+  std::filesystem::permissions(locked.File("shortcut"), std::filesystem::perms::owner_read);
+  const struct {
+    std::string path;
+    BOOL started;
+    DWORD code;
+  } cases[] = {
+      {first.File("") + ":" + empty.File("") + ":" + STAND_IN_DIR, TRUE, 0},
+      {locked.File("") + ":" + STAND_IN_DIR, FALSE, ERROR_ACCESS_DENIED},
+      {first.File("") + ":" + empty.File(""), FALSE, ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::filesystem::remove(dir_.File("shortcut.calls"));
+    setenv("PATH", c.path.c_str(), 1);
+    DWORD code = 1;
+    EXPECT_EQ(Start(nullptr, "shortcut x", dir_.File(""), &code), c.started);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(std::filesystem::exists(dir_.File("shortcut.calls")), c.started == TRUE);
+  }
+}
+
 TEST_F(ProcessTest, AFileThatIsNoProgramFailsToStart) {
   ScratchDir bin;
   bin.Write("shortcut", "not a program\n");
