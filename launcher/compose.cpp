@@ -5,6 +5,8 @@
 #include "launcher/copy.h"
 #include "platform/api.h"
 
+#include <string.h>
+
 namespace {
 
 // The fixed pieces, each a counted text without a terminator.
@@ -23,15 +25,20 @@ char* Append(char* out, Text text) {
 }
 
 // Appends the text without its quotation marks, and without the first skip
-// bytes of what is left.
+// bytes of what is left. The runs between the marks are found with the C
+// library's scan (the platform layer's on Windows) and copied whole.
 char* AppendPlain(char* out, Text text, uint32_t skip) {
-  for (uint32_t i = 0; i < text.length; i++) {
-    const char byte = text.bytes[i];
-    if (byte == kQuote) continue;
-    if (skip > 0)
-      skip--;
-    else
-      *out++ = byte;
+  const char* p = text.bytes;
+  const char* const end = text.bytes + text.length;
+  while (p < end) {
+    const char* quote = static_cast<const char*>(memchr(p, kQuote, end - p));
+    const char* stop = quote != nullptr ? quote : end;
+    const uint32_t run = static_cast<uint32_t>(stop - p);
+    const uint32_t skipped = run < skip ? run : skip;
+    skip -= skipped;
+    out = CopyBytes(out, p + skipped, run - skipped);
+    if (quote == nullptr) break;
+    p = quote + 1;
   }
   return out;
 }
