@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: Zlib
-// Copying bytes, through the C library's memcpy.
+// Copying bytes without a C library.
 #ifndef LAUNCHER_COPY_H
 #define LAUNCHER_COPY_H
 
 #include <stdint.h>
-#include <string.h>
 
 // Copies length bytes from bytes to out and returns the position behind them.
-// Natively the C library's copy moves many bytes at a time; the Windows
-// programs, which link no C library, get memcpy from the platform layer.
+// Eight bytes go at a time: a copy of a constant size becomes plain moves, with
+// no call into a C library, which the Windows programs do not link.
 inline char* CopyBytes(char* out, const char* bytes, uint32_t length) {
-  memcpy(out, bytes, length);
+  uint32_t i = 0;
+  for (; i + 8 <= length; i += 8)
+    __builtin_memcpy(out + i, bytes + i, 8);
+  for (; i < length; i++)
+    out[i] = bytes[i];
   return out + length;
 }
 
