@@ -82,6 +82,13 @@ else()
   set(PROGRAM_LINK_OPTIONS -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
 endif()
 
+# The manifest the Windows programs carry, unless one is named already. A
+# directory may name another in PROGRAM_MANIFEST for the programs it adds (a
+# test's variant of a program).
+if(NOT DEFINED PROGRAM_MANIFEST)
+  set(PROGRAM_MANIFEST ${PROGRAM_CMAKE_DIR}/program.manifest)
+endif()
+
 # add_program(name [DESCRIPTION text] [BARE] source...). On Windows the
 # executable carries an asInvoker manifest and a version record with the
 # description. A BARE program links neither the frame nor the platform layer

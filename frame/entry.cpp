@@ -19,7 +19,7 @@ Text CommandTail(void) {
 
 extern "C" void ProcessEntry(void) {
   STARTUPINFOA info = {};
-  info.cb = 68;
+  info.cb = sizeof info;
   info.dwFlags = 0;
   GetStartupInfoA(&info);
   uint32_t show = ShowStateOf(info);

@@ -5,13 +5,15 @@
 #include "launcher/copy.h"
 #include "platform/api.h"
 
+#include <string.h>
+
 namespace {
 
 // The fixed pieces, each a counted text without a terminator.
 const char kHead[] = "shortcut /A:C /T:";
 const char kNameSwitch[] = " /F:";
-const char kQuote[] = "\"";
-const char kBackslash[] = "\\";
+const char kQuote = '"';
+const char kBackslash = '\\';
 
 constexpr Text Literal(const char* bytes, uint32_t size) {
   return Text{bytes, size - 1};
@@ -22,65 +24,93 @@ char* Append(char* out, Text text) {
   return CopyBytes(out, text.bytes, text.length);
 }
 
-char* AppendBackslashes(char* out, uint32_t count) {
-  for (uint32_t i = 0; i < count; i++)
-    *out++ = '\\';
+// Appends the text without its quotation marks, and without the first skip
+// bytes of what is left. The runs between the marks are found with the C
+// library's scan (the platform layer's on Windows) and copied whole.
+char* AppendPlain(char* out, Text text, uint32_t skip) {
+  const char* p = text.bytes;
+  const char* const end = text.bytes + text.length;
+  while (p < end) {
+    const char* quote = static_cast<const char*>(memchr(p, kQuote, end - p));
+    const char* stop = quote != nullptr ? quote : end;
+    const uint32_t run = static_cast<uint32_t>(stop - p);
+    const uint32_t skipped = run < skip ? run : skip;
+    skip -= skipped;
+    out = CopyBytes(out, p + skipped, run - skipped);
+    if (quote == nullptr) break;
+    p = quote + 1;
+  }
   return out;
 }
 
-uint32_t TrailingBackslashes(Text text) {
-  uint32_t n = 0;
-  while (n < text.length && text.bytes[text.length - 1 - n] == '\\')
-    n++;
-  return n;
+// The backslash characters that end the path, counted by the characters of
+// the ANSI code page: the second byte of a double-byte character may be 0x5C,
+// and is no backslash. Only a path whose last byte is 0x5C can end in one, and
+// only such a path is walked, from its start, where alone the bytes of a
+// character can be told apart.
+uint32_t TrailingBackslashes(const char* path, const char* end) {
+  uint32_t run = 0;
+  if (path == end || end[-1] != kBackslash) return 0;
+  while (path < end) {
+    const BYTE byte = static_cast<BYTE>(*path++);
+    if (IsDBCSLeadByte(byte) && path < end) {
+      path++;
+      run = 0;
+    } else {
+      run = byte == kBackslash ? run + 1 : 0;
+    }
+  }
+  return run;
 }
 
-// The backslashes that end the quoted path front, backslash, back: those of
-// back, and when back is nothing but backslashes, the joining one and those of
-// front as well. The opening quotation mark ends the run at the latest.
-uint32_t QuotedTrail(Text front, Text back) {
-  uint32_t n = TrailingBackslashes(back);
-  if (n < back.length) return n;
-  return n + 1 + TrailingBackslashes(front);
-}
-
-// Appends the quoted path front, backslash, back, with its trailing
-// backslashes doubled before the closing quotation mark.
-char* AppendQuotedPath(char* out, Text front, Text back) {
-  const Text quote = Literal(kQuote, sizeof kQuote);
-  out = Append(out, quote);
+// Appends front, a backslash when joined is set, and back without its
+// quotation marks and first skip bytes, all in quotation marks, with the
+// path's trailing backslashes doubled before the closing mark.
+char* AppendQuotedPath(char* out, Text front, bool joined, Text back, uint32_t skip) {
+  *out++ = kQuote;
+  char* path = out;
   out = Append(out, front);
-  out = Append(out, Literal(kBackslash, sizeof kBackslash));
-  out = Append(out, back);
-  out = AppendBackslashes(out, QuotedTrail(front, back));
-  return Append(out, quote);
+  if (joined) *out++ = kBackslash;
+  out = AppendPlain(out, back, skip);
+  for (uint32_t n = TrailingBackslashes(path, out); n > 0; n--)
+    *out++ = kBackslash;
+  *out++ = kQuote;
+  return out;
 }
 
 } // namespace
 
-uint32_t CommandLength(const CommandParts& parts) {
-  const uint32_t fixed = (sizeof kHead - 1) + (sizeof kNameSwitch - 1) + 4 * (sizeof kQuote - 1) +
-                         2 * (sizeof kBackslash - 1);
-  return fixed + parts.directory.length + parts.target.length + parts.desktop.length +
-         parts.name.length + QuotedTrail(parts.directory, parts.target) +
-         QuotedTrail(parts.desktop, parts.name);
+uint32_t CommandCapacity(const CommandParts& parts) {
+  const uint32_t paths =
+      parts.directory.length + parts.target.length + parts.desktop.length + parts.name.length + 2;
+  return (sizeof kHead - 1) + (sizeof kNameSwitch - 1) + 4 + 2 * paths;
 }
 
-void ComposeCommand(const CommandParts& parts, char* out) {
+uint32_t ComposeCommand(const CommandParts& parts, char* out) {
+  char* start = out;
+  // The form of the target is read from its first three bytes without
+  // quotation marks: the most that any form looks at.
+  char form[4] = {};
+  for (uint32_t i = 0, n = 0; i < parts.target.length && n < 3; i++)
+    if (parts.target.bytes[i] != kQuote) form[n++] = parts.target.bytes[i];
+  const TargetJoin join = JoinTarget(parts.directory.bytes, parts.directory.length, form);
   out = Append(out, Literal(kHead, sizeof kHead));
-  out = AppendQuotedPath(out, parts.directory, parts.target);
+  out = AppendQuotedPath(out, Text{join.head, join.headLength}, join.backslash, parts.target,
+                         join.tail);
   out = Append(out, Literal(kNameSwitch, sizeof kNameSwitch));
-  AppendQuotedPath(out, parts.desktop, parts.name);
+  out = AppendQuotedPath(out, parts.desktop, true, parts.name, 0);
+  return static_cast<uint32_t>(out - start);
 }
 
 Text BuildCommand(const CommandParts& parts, ErrorSlot& slot) {
-  uint32_t length = CommandLength(parts);
-  char* bytes = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, length));
+  // The command and its zero, in a block of its greatest length.
+  char* bytes = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, CommandCapacity(parts) + 1));
   if (bytes == nullptr) {
     RecordFailure(slot, kFailOutOfMemory);
     return Text{nullptr, 0};
   }
-  ComposeCommand(parts, bytes);
+  const uint32_t length = ComposeCommand(parts, bytes);
+  bytes[length] = 0;
   return Text{bytes, length};
 }
 

@@ -18,6 +18,11 @@ bool ReadDesktopPath(DesktopBuffer& buffer, Text* path) {
   buffer.bytes[last] = 0;
   if (!SHGetPathFromIDListA(list, buffer.bytes)) return false;
 
-  *path = TextBeforeZero(buffer.bytes, sizeof buffer.bytes);
+  // The call writes at most MAX_PATH bytes, its zero included. A path that
+  // did not fit may come back cut, with no zero at all: that is no desktop
+  // path, and counts as a failed call.
+  Text found = TextBeforeZero(buffer.bytes, MAX_PATH);
+  if (found.length == MAX_PATH) return false;
+  *path = found;
   return true;
 }

@@ -13,8 +13,9 @@ struct DesktopBuffer {
 // Looks the desktop folder up with the two shell calls, made directly (they take
 // no lock and record nothing), and sets *path to the text before the buffer's
 // first zero. Returns false, leaving *path alone, when the folder lookup returns
-// anything but S_OK or the path cannot be had for it: a launch with no sound
-// desktop path must not happen. The shell's item list is never released; the
+// anything but S_OK, the path cannot be had for it, or the call left no zero
+// within the MAX_PATH bytes it may write (a path that did not fit, cut): a
+// launch with no sound desktop path must not happen. The shell's item list is never released; the
 // process ends soon after and the system reclaims it.
 bool ReadDesktopPath(DesktopBuffer& buffer, Text* path);
 

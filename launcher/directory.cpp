@@ -32,7 +32,7 @@ bool ReadCurrentDirectory(DirectoryBuffer& buffer, Text* directory, ErrorSlot& s
   DWORD result = 0;
   if (!ReadInto(buffer.bytes, sizeof buffer.bytes, &result, slot)) return false;
   if (result < sizeof buffer.bytes) {
-    *directory = TextBeforeZero(buffer.bytes, result);
+    *directory = Text{buffer.bytes, result};
     return true;
   }
   const DWORD needed = result;
@@ -47,7 +47,7 @@ bool ReadCurrentDirectory(DirectoryBuffer& buffer, Text* directory, ErrorSlot& s
     RecordFailure(slot, kFailPathAccess);
     return false;
   }
-  *directory = TextBeforeZero(buffer.large, result);
+  *directory = Text{buffer.large, result};
   return true;
 }
 

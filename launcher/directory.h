@@ -15,8 +15,9 @@ struct DirectoryBuffer {
 };
 
 // Reads the current directory of the current drive and sets *directory to the
-// bytes before the first zero, exactly as the system gave them (a drive root
-// keeps its backslash, D:\). The text points into the buffer.
+// bytes before its zero, as many as the call says it wrote, exactly as the
+// system gave them (a drive root keeps its backslash, D:\). The text points
+// into the buffer, where the zero follows it.
 //
 // A directory that does not fit the 260 bytes makes the call return the size
 // it needs, zero included; it is then read again into a block of that size.

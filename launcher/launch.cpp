@@ -2,34 +2,14 @@
 // Child processes: the command-line buffer, the start and the wait.
 #include "launcher/launch.h"
 
-#include "launcher/copy.h"
 #include "platform/api.h"
-
-char* CopyCommandLine(Text command, ErrorSlot& slot) {
-  if (command.length >= kCommandLineLimit) {
-    RecordFailure(slot, kFailBadCall);
-    return nullptr;
-  }
-  char* line = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, command.length + 1));
-  if (line == nullptr) {
-    RecordFailure(slot, kFailOutOfMemory);
-    return nullptr;
-  }
-  CopyBytes(line, command.bytes, command.length);
-  line[command.length] = 0;
-  return line;
-}
-
-void ReleaseCommandLine(char* line) {
-  if (line != nullptr) HeapFree(GetProcessHeap(), 0, line);
-}
 
 namespace {
 
 // Starts the child; true when a process exists. Its records are filled in.
 bool Start(char* line, WORD show, PROCESS_INFORMATION& process, ErrorSlot& slot) {
   STARTUPINFOA startup = {};
-  startup.cb = 68;
+  startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = show;
   // No application name: the system itself finds the program for the first
@@ -56,16 +36,16 @@ bool Start(char* line, WORD show, PROCESS_INFORMATION& process, ErrorSlot& slot)
 
 } // namespace
 
-void LaunchChild(Text command, uint16_t style, ErrorSlot& slot) {
+void LaunchChild(char* line, uint32_t length, uint16_t style, ErrorSlot& slot) {
   const WORD show = static_cast<WORD>(style & kLaunchShowMask);
   const bool wait = (style & kLaunchWait) != 0;
 
-  char* line = CopyCommandLine(command, slot);
-  if (line == nullptr) return;
+  if (length >= kCommandLineLimit) {
+    RecordFailure(slot, kFailBadCall);
+    return;
+  }
   PROCESS_INFORMATION process = {};
-  bool started = Start(line, show, process, slot);
-  ReleaseCommandLine(line);
-  if (!started || !wait) return;
+  if (!Start(line, show, process, slot) || !wait) return;
   // The wait has no time limit; its outcome changes nothing, so it is passed over.
   GuardedCall(WaitForSingleObject, process.hProcess, static_cast<DWORD>(INFINITE));
 }

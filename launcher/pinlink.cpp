@@ -17,7 +17,7 @@ namespace {
 void Launch(const CommandParts& parts, ErrorSlot& slot) {
   Text command = BuildCommand(parts, slot);
   if (command.bytes == nullptr) return;
-  LaunchChild(command, kToolStyle, slot);
+  LaunchChild(const_cast<char*>(command.bytes), command.length, kToolStyle, slot);
   ReleaseText(command);
 }
 

@@ -10,5 +10,13 @@
 #else
 #include "posix/api.h"
 #endif
+#include "path.h"
+
+// The system's limit on a command line: 32,767 characters, the terminating
+// zero included.
+enum : uint32_t { kCommandLineLimit = 32767 };
+
+// The start-up record is the system's own: 68 bytes where pointers take 4.
+static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOA) == 68, "STARTUPINFOA is not 68 bytes");
 
 #endif

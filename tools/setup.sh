@@ -23,6 +23,9 @@ wine=(wine wine32:i386)
 # certificate.
 clients=(nsis wixl msitools liblnk-utils desktop-file-utils python3-gi gir1.2-glib-2.0
          libglib2.0-bin xdg-user-dirs unzip lintian openssl)
+# The locale sources that localedef builds the Japanese locale of the code-page
+# test from (tests/e2e/test_code_page.py makes it into the build tree).
+locales=(locales)
 # clang and its sanitizer and libFuzzer runtimes (the unversioned package), and
 # GLib to build against, whose parsers a fuzz target links to read entries back.
 hardening=(clang libclang-rt-dev libglib2.0-dev pkg-config)
@@ -40,7 +43,7 @@ case "${1:-test}" in
   release) packages=("${native[@]}" "${mingw[@]}" "${release[@]}") ;;
   test)
     packages=("${native[@]}" "${unit[@]}" "${mingw[@]}" "${wine[@]}" "${clients[@]}"
-              "${hardening[@]}" "${counters[@]}" "${release[@]}" "${desktop[@]}")
+              "${locales[@]}" "${hardening[@]}" "${counters[@]}" "${release[@]}" "${desktop[@]}")
     ;;
   *)
     echo "usage: bash tools/setup.sh [demo|desktop|bench|release|test]" >&2

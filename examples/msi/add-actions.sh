@@ -24,16 +24,19 @@ set -eu
 #         after InstallFiles has put the files in place. Without 2048 (no
 #         impersonation) it runs as the user who installs, whose desktop the
 #         shortcut is for.
-# Target quotes the program's path, as the folder may hold blanks. pinlink is
+# Target quotes the program's path, as the folder may hold blanks, and the
+# request, as its name holds one; pinlink drops the quotation marks. pinlink is
 # asked for kovra.exe: it joins that to its working directory, so the shortcut
 # points at the kovra.exe just installed, and starting it renews the marker.
-# The request itself stays bare: pinlink passes every byte of it on, quotation
-# marks included.
+# The target stays relative: "[INSTALLDIR]kovra.exe;..." works too, but a ";"
+# in the install folder's name would end the target there, since the request
+# is cut at its first ";".
 msibuild "$1" \
   -q "INSERT INTO CustomAction (Action, Type, Source, Target)
       VALUES ('RunKovra', 1122, 'INSTALLDIR', '\"[INSTALLDIR]kovra.exe\"')" \
   -q "INSERT INTO CustomAction (Action, Type, Source, Target)
-      VALUES ('RunPinlink', 1122, 'INSTALLDIR', '\"[INSTALLDIR]pinlink.exe\" kovra.exe;Kovra.lnk')" \
+      VALUES ('RunPinlink', 1122, 'INSTALLDIR',
+              '\"[INSTALLDIR]pinlink.exe\" \"kovra.exe;Kovra Marker.lnk\"')" \
   -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence)
       VALUES ('RunKovra', 'NOT (REMOVE~=\"ALL\")', 4001)" \
   -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence)
@@ -47,9 +50,11 @@ msibuild "$1" \
 # the installer removes only when it is empty) and the shortcut on the
 # desktop. These rows remove both with the programs' component (install mode
 # 2: on removal only). DesktopFolder is the installer's own property for the
-# current user's desktop, the folder pinlink puts the shortcut in.
+# current user's desktop, the folder pinlink puts the shortcut in. A file name
+# with a blank is no short name, so the column gives a short one and the long
+# one, as the Filename type asks.
 msibuild "$1" \
   -q "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode)
       VALUES ('Marker', 'Programs', 'kovra.flg', 'INSTALLDIR', 2)" \
   -q "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode)
-      VALUES ('Shortcut', 'Programs', 'Kovra.lnk', 'DesktopFolder', 2)"
+      VALUES ('Shortcut', 'Programs', 'KOVRAM~1.LNK|Kovra Marker.lnk', 'DesktopFolder', 2)"

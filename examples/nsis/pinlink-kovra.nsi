@@ -52,8 +52,12 @@ Section "Install"
   ; result to read; ExecWait waits for each to finish before the next step.
   ; kovra leaves kovra.flg in the current directory, the install folder.
   ExecWait '"$INSTDIR\kovra.exe"'
-  ; The shortcut "Kovra" on the desktop, pointing at the kovra.exe just
-  ; installed: pinlink makes the target $INSTDIR\kovra.exe because it is
+  ; The shortcut "Kovra Marker" on the desktop, pointing at the kovra.exe
+  ; just installed: pinlink makes the target $INSTDIR\kovra.exe because it is
   ; started in $INSTDIR. Starting the shortcut runs kovra in that folder again.
-  ExecWait '"$INSTDIR\pinlink.exe" kovra.exe;Kovra.lnk'
+  ; The request is quoted as any argument with a blank: pinlink drops the
+  ; quotation marks. The target stays relative to the install folder; a whole
+  ; path ("$INSTDIR\kovra.exe;...") works too, but a ";" in the folder's name
+  ; would end the target there, since the request is cut at its first ";".
+  ExecWait '"$INSTDIR\pinlink.exe" "kovra.exe;Kovra Marker.lnk"'
 SectionEnd

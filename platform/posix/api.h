@@ -208,6 +208,9 @@ HANDLE GetProcessHeap(void);
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 
+// Code pages.
+BOOL IsDBCSLeadByte(BYTE byte);
+
 // Shell folders.
 HRESULT SHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST* list);
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);

@@ -3,6 +3,7 @@
 // line, split by the Windows rules, the program found as CreateProcessA finds
 // it, a start-up record, and the wait for the child's end.
 #include "platform/posix/process.h"
+#include "platform/api.h"
 #include "platform/posix/cmdline.h"
 #include "platform/posix/internal.h"
 
@@ -18,9 +19,6 @@
 extern char** environ;
 
 namespace {
-
-// The longest command line that Windows starts, in characters, with its zero.
-const size_t kCommandLineLimit = 32767;
 
 // The parent's environment without any start-up record of its own, and a free
 // slot at the end for the child's.

@@ -26,13 +26,14 @@
   X(WaitForSingleObject)                                                                           \
   X(HeapAlloc)                                                                                     \
   X(SHGetSpecialFolderLocation)                                                                    \
-  X(SHGetPathFromIDListA)
+  X(SHGetPathFromIDListA)                                                                          \
+  X(IsDBCSLeadByte)
 
 #define SEAM_ENUM_ENTRY(name) kSeam##name,
 enum SeamCall : uint8_t { SEAM_CALLS(SEAM_ENUM_ENTRY) kSeamCallCount };
 #undef SEAM_ENUM_ENTRY
 
-enum : uint32_t { kSeamTraceCapacity = 64 };
+enum : uint32_t { kSeamTraceCapacity = 1024 };
 
 // Clears every counter, the trace and every armed fault, and starts counting.
 void SeamReset(void);

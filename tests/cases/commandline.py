@@ -32,9 +32,9 @@ TOKEN = re.compile(r"\{([^{}]*)\}")
 
 
 def decode(field, cwd=None, desktop=None):
-    """The bytes that a field stands for, with {cwd} and {desktop} replaced by
-    the given bytes."""
-    places = {"cwd": cwd, "desktop": desktop}
+    """The bytes that a field stands for, with {cwd}, {drive} and {desktop}
+    replaced by the given bytes."""
+    places = {"cwd": cwd, "drive": None if cwd is None else cwd[:2], "desktop": desktop}
     out = b""
     at = 0
     for m in TOKEN.finditer(field):
@@ -72,8 +72,9 @@ def _sections():
 
 
 def _e2e(value, number):
-    if value not in ("both", "native", "-"):
-        raise ValueError("line %d: the first field is both, native or -, not %r" % (number, value))
+    if value not in ("both", "native", "wine", "-"):
+        raise ValueError("line %d: the first field is both, native, wine or -, not %r"
+                         % (number, value))
     return value
 
 
@@ -126,24 +127,61 @@ def length_tail(row, cwd, desktop):
     return b"t" * target + b";" + row.name
 
 
-def _quoted(front, back):
-    """front, a backslash and back in quotation marks, trailing backslashes
-    doubled before the closing mark."""
-    path = front + b"\\" + back
+def _quoted(path):
+    """The path in quotation marks, trailing backslashes doubled before the
+    closing mark (a path of single-byte characters)."""
     trail = len(path) - len(path.rstrip(b"\\"))
     return b'"' + path + b"\\" * trail + b'"'
 
 
-def tool_line(directory, target, desktop, name):
+def _joined_native(directory, target):
+    """A target that begins with "/" is whole; any other goes behind the
+    directory and a backslash."""
+    return target if target.startswith(b"/") else directory + b"\\" + target
+
+
+def _joined_windows(directory, target):
+    """The Windows forms: two leading separators (a share, a device path) or
+    a drive, ":" and a separator give a whole path; one leading separator a
+    path from the root of the directory's drive or share; a drive and ":"
+    alone a path behind the directory on that drive, else from that drive's
+    root; anything else goes behind the directory and a backslash."""
+    seps = b"\\/"
+    if target[:1] and target[0] in seps:
+        if target[1:2] and target[1] in seps:
+            return target
+        if directory[1:2] == b":":
+            return directory[:2] + target
+        parts = re.match(rb"^[\\/]{2}[^\\/]*[\\/]?[^\\/]*", directory)
+        return (parts.group(0) if parts else b"") + target
+    if target[1:2] == b":":
+        if target[2:3] and target[2] in seps:
+            return target
+        if directory[1:2] == b":" and directory[:1].upper() == target[:1].upper():
+            return directory + b"\\" + target[2:]
+        return target[:2] + b"\\" + target[2:]
+    return directory + b"\\" + target
+
+
+def tool_line(directory, target, desktop, name, wine=False):
     """The tool's command line for any request, as the tests' own model of the
-    composition; None when it is past the system's limit and nothing starts."""
-    line = b"shortcut /A:C /T:" + _quoted(directory, target) + b" /F:" + _quoted(desktop, name)
+    composition: the quotation marks dropped, the target joined by the rules
+    of the platform's paths (Windows' under Wine); None when it is past the
+    system's limit and nothing starts."""
+    target, name = target.replace(b'"', b""), name.replace(b'"', b"")
+    joined = (_joined_windows if wine else _joined_native)(directory, target)
+    line = b"shortcut /A:C /T:" + _quoted(joined) + b" /F:" + _quoted(desktop + b"\\" + name)
     return line if len(line) < LIMIT else None
 
 
 def for_e2e(rows, wine):
     """The rows that the end-to-end suite of this mode takes."""
-    return [r for r in rows if r.e2e == "both" or (r.e2e == "native" and not wine)]
+    return [r for r in rows if r.e2e == "both" or r.e2e == ("wine" if wine else "native")]
+
+
+def for_units(rows):
+    """The rows that the native unit tests and the fuzz seeds take."""
+    return [r for r in rows if r.e2e != "wine"]
 
 
 def _c_string(data):
@@ -167,7 +205,7 @@ def write_cpp(path):
     out.append("const TailCase kTailCases[] = {")
     out += ["    {%s, %s}," % (_c_text(r.line), _c_text(r.tail)) for r in rows]
     out += ["};", "const uint32_t kTailCaseCount = %d;" % len(rows), ""]
-    rows = compositions()
+    rows = for_units(compositions())
     for i, r in enumerate(rows):
         args = arguments(r) or [b""]
         out.append("static const CaseText kArguments%d[] = {%s};" %

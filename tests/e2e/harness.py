@@ -122,11 +122,13 @@ def environment(scratch, path_dirs=()):
     return env
 
 
-def start(name, tail=b"", cwd=None, line=None, show=None, scratch=None, path_dirs=(), app=None):
+def start(name, tail=b"", cwd=None, line=None, show=None, scratch=None, path_dirs=(), app=None,
+          variables=None):
     """Starts a program through the launch fixture and returns (process, result
     file). `line` is the whole command line (bytes); by default the program's
     bare name, a blank and the tail. `show` is the wShowWindow value to start it
-    with, or None for no STARTF_USESHOWWINDOW."""
+    with, or None for no STARTF_USESHOWWINDOW. `variables` replace those of the
+    environment (a locale, a Wine prefix of the test's own)."""
     app = app or program(name)
     if line is None:
         line = name.encode() + b" " + tail
@@ -139,6 +141,8 @@ def start(name, tail=b"", cwd=None, line=None, show=None, scratch=None, path_dir
     if WINE:
         argv = ["wine"] + argv
     env = environment(scratch, path_dirs) if scratch else None
+    if variables:
+        env.update(variables)
     proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL)
     return proc, request + ".exit"
 

@@ -28,7 +28,7 @@ PROGRAMS = ["pinlink.exe", "kovra.exe", "shortcut.exe"]
 MARKER = b"kovra\r\n"
 # What both installers ask pinlink for, and the folder each installs into
 # when it is given none (%LOCALAPPDATA%\Programs\...).
-LINK = "Kovra.lnk"
+LINK = "Kovra Marker.lnk"
 DEFAULT_FOLDER = "Pinlink Kovra Example"
 
 # Install folders, below the test's scratch directory (None: the installer's

@@ -36,7 +36,7 @@ def desktop_path(scratch):
 
 def tool_line(directory, target, desktop, name):
     """The command line the tool must receive, or None when nothing may start."""
-    return commandline.tool_line(directory, target, desktop, name)
+    return commandline.tool_line(directory, target, desktop, name, harness.WINE)
 
 
 def parse_calls(data):

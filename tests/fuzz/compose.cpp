@@ -6,14 +6,16 @@
 // launcher reads at any length), a word that gives the length of the desktop
 // path (up to the 511 bytes its buffer holds), then the directory's bytes, the
 // desktop's bytes, and the rest as the command tail. For any such input the
-// split is at the first ";", both parts are views into the tail, every piece
-// lands at the offset the piece table gives it, with the trailing backslashes
-// of each quoted path doubled before its closing quotation mark; the tool gets
-// the whole command, zero-terminated, when it is within the system's limit of
-// 32,767 characters with the zero, and nothing (a recorded failure) past it.
-// Where no part holds a quotation mark, the Windows rules split the command
-// into exactly the tool's name, /A:C, /T: with the joined target and /F: with
-// the joined name. Every text lives in a block of its exact size, so that
+// split is at the first ";", both parts are views into the tail, and the
+// command is exactly the model's: the quotation marks of the target and the
+// name dropped, a target that then begins with "/" used as given and any
+// other behind the directory and a backslash, the name behind the desktop and
+// a backslash, each quoted path with its trailing backslashes doubled before
+// its closing quotation mark, within the capacity the composition names and
+// followed by a zero. Where the directory and the desktop hold no quotation
+// mark and no part a zero, the Windows rules split the command into exactly
+// the tool's name, /A:C, /T: with the joined target and /F: with the joined
+// name. Every text lives in a block of its exact size, so that
 // AddressSanitizer sees any byte read or written out of bounds.
 #include "launcher/compose.h"
 #include "launcher/launch.h"
@@ -48,25 +50,29 @@ std::string String(Text text) {
   return std::string(text.bytes, text.length);
 }
 
-bool Same(Text text, const char* bytes, uint32_t length) {
-  return text.length == length && (length == 0 || std::memcmp(text.bytes, bytes, length) == 0);
+std::string Unquoted(Text text) {
+  std::string out;
+  for (uint32_t i = 0; i < text.length; i++)
+    if (text.bytes[i] != '"') out += text.bytes[i];
+  return out;
 }
 
-// The model of a quoted path: front, a backslash and back, and as many
-// backslashes again as the joined path ends in.
-std::string Joined(Text front, Text back) {
-  return String(front) + "\\" + String(back);
-}
-std::string Doubling(const std::string& path) {
+// The model of a quoted path: the path in quotation marks, with as many
+// backslashes again as it ends in before the closing one.
+std::string Quoted(const std::string& path) {
   size_t n = 0;
   while (n < path.size() && path[path.size() - 1 - n] == '\\')
     n++;
-  return std::string(n, '\\');
+  return "\"" + path + std::string(n, '\\') + "\"";
 }
 
 bool Plain(Text text) {
   return std::memchr(text.bytes, '"', text.length) == nullptr &&
          std::memchr(text.bytes, 0, text.length) == nullptr;
+}
+
+bool NoZero(const std::string& text) {
+  return text.find('\0') == std::string::npos;
 }
 
 // The Windows rules give the tool exactly its three switches and their paths.
@@ -82,58 +88,30 @@ void CheckArguments(const char* line, const std::string& target, const std::stri
 }
 
 void CheckCommand(const CommandParts& parts) {
-  const std::string target = Joined(parts.directory, parts.target);
-  const std::string name = Joined(parts.desktop, parts.name);
-  const std::string targetTrail = Doubling(target);
-  const std::string nameTrail = Doubling(name);
-  // The pieces in their order.
-  const Text pieces[14] = {
-      {"shortcut /A:C /T:", 17},
-      {"\"", 1},
-      parts.directory,
-      {"\\", 1},
-      parts.target,
-      {targetTrail.data(), static_cast<uint32_t>(targetTrail.size())},
-      {"\"", 1},
-      {" /F:", 4},
-      {"\"", 1},
-      parts.desktop,
-      {"\\", 1},
-      parts.name,
-      {nameTrail.data(), static_cast<uint32_t>(nameTrail.size())},
-      {"\"", 1},
-  };
-  uint32_t length = CommandLength(parts);
-  FUZZ_CHECK(length ==
-             27 + target.size() - 2 + targetTrail.size() + name.size() + nameTrail.size());
-  char* command = new char[length];
-  ComposeCommand(parts, command);
-  uint32_t offset = 0;
-  for (const Text& piece : pieces) {
-    FUZZ_CHECK(offset + piece.length <= length);
-    FUZZ_CHECK(Same(piece, command + offset, piece.length));
-    offset += piece.length;
-  }
-  FUZZ_CHECK(offset == length);
+  const std::string target = Unquoted(parts.target);
+  const std::string name = Unquoted(parts.name);
+  const std::string targetPath =
+      !target.empty() && target[0] == '/' ? target : String(parts.directory) + "\\" + target;
+  const std::string linkPath = String(parts.desktop) + "\\" + name;
+  const std::string expected = "shortcut /A:C /T:" + Quoted(targetPath) + " /F:" + Quoted(linkPath);
 
-  // The same command through the heap, as pinlink builds it.
+  // The composition alone, into a block of exactly its capacity.
+  const uint32_t capacity = CommandCapacity(parts);
+  FUZZ_CHECK(expected.size() <= capacity);
+  char* command = new char[capacity == 0 ? 1 : capacity];
+  const uint32_t length = ComposeCommand(parts, command);
+  FUZZ_CHECK(length == expected.size() && std::memcmp(command, expected.data(), length) == 0);
+  delete[] command;
+
+  // The same command through the heap, as pinlink builds it, with its zero.
   ErrorSlot slot = 0;
   Text built = BuildCommand(parts, slot);
-  FUZZ_CHECK(slot == 0 && Same(built, command, length));
-
-  // What reaches the tool: the whole command and a zero, or nothing.
-  char* line = CopyCommandLine(built, slot);
-  if (length < kCommandLineLimit) {
-    FUZZ_CHECK(line != nullptr && slot == 0);
-    FUZZ_CHECK(std::memcmp(line, command, length) == 0 && line[length] == 0);
-    if (Plain(parts.directory) && Plain(parts.target) && Plain(parts.desktop) && Plain(parts.name))
-      CheckArguments(line, target, name);
-  } else {
-    FUZZ_CHECK(line == nullptr && slot == (0x8000 | kFailBadCall));
-  }
-  ReleaseCommandLine(line);
+  FUZZ_CHECK(slot == 0 && built.bytes != nullptr);
+  FUZZ_CHECK(String(built) == expected && built.bytes[built.length] == 0);
+  if (built.length < kCommandLineLimit && Plain(parts.directory) && Plain(parts.desktop) &&
+      NoZero(target) && NoZero(name))
+    CheckArguments(built.bytes, targetPath, linkPath);
   ReleaseText(built);
-  delete[] command;
 }
 
 } // namespace

@@ -23,12 +23,14 @@ from shortcut_tool import AWKWARD  # noqa: E402  (the table of awkward texts)
 TAIL = [case.line for case in commandline.tails()]
 
 SETUP, DESKTOP = b"C:\\setup", b"C:\\Users\\user\\Desktop"
-COMPOSE = [(case.directory, case.desktop, case.tail) for case in commandline.compositions()]
+COMPOSE = [(case.directory, case.desktop, case.tail)
+           for case in commandline.for_units(commandline.compositions())]
 COMPOSE += [(SETUP, DESKTOP, commandline.length_tail(case, SETUP, DESKTOP))
             for case in commandline.lengths()]
 
 # Command lines for the platform's splitter: the tool's, and a few of any program.
-CMDLINE = [commandline.command(case) for case in commandline.compositions() if case.command]
+CMDLINE = [commandline.command(case) for case in commandline.for_units(commandline.compositions())
+           if case.command]
 CMDLINE += [
     b'shortcut /A:C /T:"D:\\\\app" /F:"C:\\Desktop\\"',
     b'"C:\\Program Files\\x.exe" a "b c" d\\"e f\\\\"g h"',

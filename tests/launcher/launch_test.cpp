@@ -47,9 +47,27 @@ TEST(LaunchChild, RecordsFailedStartsAndWaitsOnlyForAStartedChild) {
     if (c.startFault != kNoFault) SeamFailAt(kSeamCreateProcessA, 1, c.startFault);
     if (c.waitFault != kNoFault) SeamFailAt(kSeamWaitForSingleObject, 1, c.waitFault);
     ErrorSlot slot = 0;
-    LaunchChild(Text{c.command, static_cast<uint32_t>(std::strlen(c.command))}, c.style, slot);
+    std::string line = c.command;
+    LaunchChild(line.data(), static_cast<uint32_t>(line.size()), c.style, slot);
     EXPECT_EQ(slot, c.slot) << c.what;
     EXPECT_EQ(Trace(), c.calls) << c.what;
+  }
+}
+
+// The system's limit on a command line is 32,767 characters with the zero: a
+// command one byte longer than the longest that fits is not started at all,
+// and the failure is recorded as a bad call.
+TEST(LaunchChild, StartsNothingPastTheSystemsLimit) {
+  const uint32_t limit = kCommandLineLimit;
+  for (uint32_t length : {limit - 1, limit, limit + 1000}) {
+    SCOPED_TRACE(length);
+    std::string line = "true" + std::string(length - 4, ' ');
+    SeamReset();
+    ErrorSlot slot = 0;
+    LaunchChild(line.data(), length, 0x8006, slot);
+    const bool fits = length < kCommandLineLimit;
+    EXPECT_EQ(slot, fits ? 0 : 0x8000 | kFailBadCall);
+    EXPECT_EQ(SeamCalls(kSeamCreateProcessA), fits ? 1u : 0u);
   }
 }
 
@@ -60,8 +78,8 @@ TEST(LaunchChild, StartsWithExactlyTheArgumentsOfAWindowlessLaunchAndWaitsOnThat
     SCOPED_TRACE(style);
     SeamReset();
     ErrorSlot slot = 0;
-    const char command[] = "true /A:C";
-    LaunchChild(Text{command, sizeof command - 1}, style, slot);
+    char command[] = "true /A:C";
+    LaunchChild(command, sizeof command - 1, style, slot);
     EXPECT_EQ(slot, 0);
     const SeamStartRecord& r = SeamStarts();
     ASSERT_EQ(r.starts, 1u);
@@ -78,7 +96,9 @@ TEST(LaunchChild, StartsWithExactlyTheArgumentsOfAWindowlessLaunchAndWaitsOnThat
     // and every other byte zero (no desktop, title, position or handles).
     ASSERT_TRUE(r.startup);
     STARTUPINFOA expected = {};
-    expected.cb = 68;
+    // The record's own size: 68 bytes on a 32-bit system, where the platform
+    // header checks it, and larger with this build's wider pointers.
+    expected.cb = sizeof expected;
     expected.dwFlags = STARTF_USESHOWWINDOW;
     expected.wShowWindow = static_cast<WORD>(style & 0x7FFF);
     EXPECT_EQ(std::memcmp(&r.startupInfo, &expected, sizeof expected), 0);

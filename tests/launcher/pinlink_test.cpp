@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -122,6 +123,42 @@ TEST(RunPinlink, MakesItsCallsInOrderAndStartsTheToolAsRequested) {
       EXPECT_EQ(scratch.Read("shortcut.calls"), expected.empty() ? "" : ToolRecord(expected))
           << c.what;
     }
+  }
+}
+
+// Only a path whose last byte is a backslash is walked, once, from its start,
+// byte by byte through the code page's lead-byte test: after the directory is
+// read and before the tool starts. Natively no byte is a lead byte.
+TEST(RunPinlink, WalksAPathByCharactersOnlyWhereItEndsInABackslash) {
+  const std::string desktop = DesktopPath();
+  struct {
+    const char* tail;
+    size_t fromDirectory; // bytes of the directory walked: all or none
+    size_t fromDesktop;
+    size_t more; // the joining backslashes and the bytes of the parts
+  } cases[] = {
+      {"a;b", 0, 0, 0},
+      {";Tool.lnk", 1, 0, 1},
+      {R"(docs\;Docs.lnk)", 1, 0, 6},
+      {R"("docs\";Docs.lnk)", 1, 0, 6},
+      {R"(a;Apps\)", 0, 1, 6},
+      {";", 1, 1, 2},
+  };
+  for (const auto& c : cases) {
+    ScratchCwd scratch;
+    SeamReset();
+    ErrorSlot slot = 0;
+    RunPinlink(Text{c.tail, static_cast<uint32_t>(std::strlen(c.tail))}, slot);
+    EXPECT_EQ(slot, 0) << c.tail;
+    const size_t walked =
+        c.fromDirectory * scratch.path().string().size() + c.fromDesktop * desktop.size() + c.more;
+    EXPECT_EQ(SeamCalls(kSeamIsDBCSLeadByte), walked) << c.tail;
+    std::vector<SeamCall> calls = {kSeamSHGetSpecialFolderLocation, kSeamSHGetPathFromIDListA,
+                                   kSeamGetCurrentDirectoryA};
+    if (walked > 0) calls.push_back(kSeamIsDBCSLeadByte);
+    calls.push_back(kSeamCreateProcessA);
+    calls.push_back(kSeamWaitForSingleObject);
+    EXPECT_EQ(Trace(), calls) << c.tail;
   }
 }
 

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: Zlib
+// The layer's reading of a target's form, and its code page's lead bytes.
+#include "platform/api.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Joined(const std::string& directory, const std::string& target) {
+  TargetJoin join =
+      JoinTarget(directory.c_str(), static_cast<uint32_t>(directory.size()), target.c_str());
+  return std::string(join.head, join.headLength) + (join.backslash ? "\\" : "") +
+         target.substr(join.tail);
+}
+
+// Only a leading "/" makes a path whole here; the Windows forms are names.
+TEST(JoinTarget, OnlyALeadingSlashMakesAWholePath) {
+  EXPECT_EQ(Joined("/home/u", "app/x"), "/home/u\\app/x");
+  EXPECT_EQ(Joined("/home/u", ""), "/home/u\\");
+  EXPECT_EQ(Joined("/home/u", "/opt/x"), "/opt/x");
+  EXPECT_EQ(Joined("/home/u", "/"), "/");
+  EXPECT_EQ(Joined("/home/u", "//server/share"), "//server/share");
+  EXPECT_EQ(Joined("/home/u", R"(C:\x)"), R"(/home/u\C:\x)");
+  EXPECT_EQ(Joined("/home/u", R"(\\server\share)"), R"(/home/u\\\server\share)");
+  EXPECT_EQ(Joined("/home/u", "C:x"), "/home/u\\C:x");
+}
+
+// UTF-8 has no lead bytes of a double-byte code page: no byte is one.
+TEST(IsDBCSLeadByte, NoByteIsALeadByteInUtf8) {
+  for (int byte = 0; byte < 256; byte++)
+    EXPECT_FALSE(IsDBCSLeadByte(static_cast<BYTE>(byte))) << byte;
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: Zlib
+// The Windows side's reading of a target's form, built alone: plain text work
+// that needs no system, tested on the forms that the system itself tells
+// apart, with the directory's drive or share that a rooted path takes.
+#include "platform/path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The path that the join gives, as the composition puts it together.
+std::string Joined(const std::string& directory, const std::string& target) {
+  TargetJoin join =
+      JoinTarget(directory.c_str(), static_cast<uint32_t>(directory.size()), target.c_str());
+  return std::string(join.head, join.headLength) + (join.backslash ? "\\" : "") +
+         target.substr(join.tail);
+}
+
+TEST(WindowsJoinTarget, PlacesEachFormAsTheSystemReadsIt) {
+  struct {
+    const char* what;
+    const char* directory;
+    const char* target;
+    const char* joined;
+  } cases[] = {
+      {"relative", R"(C:\setup)", R"(app\x.exe)", R"(C:\setup\app\x.exe)"},
+      {"relative at a drive root, untrimmed", R"(D:\)", "x.exe", R"(D:\\x.exe)"},
+      {"empty", R"(C:\setup)", "", R"(C:\setup\)"},
+      {"a dot", R"(C:\setup)", R"(.\x.exe)", R"(C:\setup\.\x.exe)"},
+      {"whole with a backslash", R"(C:\setup)", R"(D:\app\x.exe)", R"(D:\app\x.exe)"},
+      {"whole with a slash", R"(C:\setup)", "d:/app/x.exe", "d:/app/x.exe"},
+      {"a drive root", R"(C:\setup)", R"(D:\)", R"(D:\)"},
+      {"a share", R"(C:\setup)", R"(\\server\share\x.exe)", R"(\\server\share\x.exe)"},
+      {"a share with slashes", R"(C:\setup)", "//server/share/x.exe", "//server/share/x.exe"},
+      {"separators mixed", R"(C:\setup)", R"(\/server\share)", R"(\/server\share)"},
+      {"a device path", R"(C:\setup)", R"(\\?\C:\x.exe)", R"(\\?\C:\x.exe)"},
+      {"rooted on the drive", R"(C:\setup\sub)", R"(\app\x.exe)", R"(C:\app\x.exe)"},
+      {"rooted with a slash", R"(C:\setup)", "/app/x.exe", "C:/app/x.exe"},
+      {"rooted at a drive root", R"(C:\)", R"(\x.exe)", R"(C:\x.exe)"},
+      {"rooted on a share", R"(\\server\share\dir\sub)", R"(\app\x.exe)",
+       R"(\\server\share\app\x.exe)"},
+      {"rooted on a share's top", R"(\\server\share)", R"(\x.exe)", R"(\\server\share\x.exe)"},
+      {"rooted on a share with a slash", R"(\\server\share\)", R"(\x.exe)",
+       R"(\\server\share\x.exe)"},
+      {"a drive of its own, same drive", R"(C:\setup)", "C:x.exe", R"(C:\setup\x.exe)"},
+      {"same drive in the other case", R"(c:\setup)", "C:x.exe", R"(c:\setup\x.exe)"},
+      {"same drive in the other case again", R"(C:\setup)", "c:x.exe", R"(C:\setup\x.exe)"},
+      {"same drive at its root", R"(C:\)", "C:x.exe", R"(C:\\x.exe)"},
+      {"another drive starts at its root", R"(C:\setup)", R"(D:app\x.exe)", R"(D:\app\x.exe)"},
+      {"another drive alone", R"(C:\setup)", "D:", R"(D:\)"},
+      {"a drive from a share", R"(\\server\share\dir)", "C:x.exe", R"(C:\x.exe)"},
+      {"no letter but the case bit", R"(A:\setup)", "!:x.exe", R"(!:\x.exe)"},
+      {"a colon later is a name", R"(C:\setup)", "ab:c", R"(C:\setup\ab:c)"},
+      {"a double-byte name", R"(C:\)", "\x95\x5C.exe", "C:\\\\\x95\x5C.exe"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Joined(c.directory, c.target), c.joined) << c.what;
+}
+
+} // namespace
