@@ -27,6 +27,7 @@ def cache_value(name):
 
 STATIC = cache_value("STATIC") in ("ON", "TRUE", "1")
 HARDENED = cache_value("HARDEN") in ("ON", "TRUE", "1")
+SANITIZED = bool(cache_value("SANITIZE"))
 VERSION = cache_value("CMAKE_PROJECT_VERSION")
 PROGRAMS = ("kovra", "pinlink", "shortcut")
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -91,15 +92,21 @@ class DebianPackage(Package):
         for command in ("kovra", "pinlink"):
             link = os.path.join(self.root, "usr/bin", command)
             self.assertEqual(os.readlink(link), "../lib/pinlink-kovra/" + command)
+        # The sanitizers' runtimes bring the C++ library and a newer C library;
+        # no package is shipped from such a build.
+        if not SANITIZED:
+            self.check_dependencies()
+        for name in PROGRAMS:
+            described = check_output(["file", "-b", os.path.join(private, name)]).decode()
+            self.assertIn("stripped", described.replace("not stripped", "NOT"), name)
+
+    def check_dependencies(self):
         depends = check_output(["dpkg-deb", "--field", self.deb, "Depends"]).decode().strip()
         self.assertRegex(depends, r"^libc6 \(>= [0-9.]+\)$")
         # The README tells users which glibc the package needs.
         readme = harness.read(os.path.join(SOURCE, "README.md")).decode()
         claimed = re.search(r"glibc ([0-9.]+) or\s+later", readme)
         self.assertEqual(claimed and claimed.group(1), depends.split(">= ")[1].rstrip(")"))
-        for name in PROGRAMS:
-            described = check_output(["file", "-b", os.path.join(private, name)]).decode()
-            self.assertIn("stripped", described.replace("not stripped", "NOT"), name)
 
     def test_lintian_accepts_it(self):
         done = subprocess.run(["lintian", "--tag-display-limit", "0", self.deb], stdout=subprocess.PIPE,

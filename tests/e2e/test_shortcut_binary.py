@@ -43,7 +43,8 @@ class NativeTool(unittest.TestCase):
         taken = [fields[4:8:3] for fields in (line.split() for line in symbols.splitlines())
                  if len(fields) >= 8 and fields[6] == "UND"]
         foreign = [name for bind, name in taken if "@GLIBC_" not in name and bind != "WEAK"]
-        self.assertTrue(taken)
+        # A statically linked tool takes nothing from outside.
+        self.assertEqual(bool(taken), cache("STATIC") not in ("ON", "TRUE", "1"))
         self.assertEqual(foreign, [])
         # Nor does it carry the C++ library inside (its allocation, its
         # exception support, its std:: code): the build keeps its symbols.
