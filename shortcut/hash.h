@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-// The 32-bit FNV-1a hash that both sides of the tool name files and locks by.
+// The 32-bit FNV-1a hash by which the Windows tool names its lock and temporary files.
 #ifndef TOOLS_SHORTCUT_HASH_H
 #define TOOLS_SHORTCUT_HASH_H
 
