@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // The 32-bit FNV-1a hash by which the Windows tool names its lock and temporary files.
-#ifndef TOOLS_SHORTCUT_HASH_H
-#define TOOLS_SHORTCUT_HASH_H
+#ifndef SHORTCUT_HASH_H
+#define SHORTCUT_HASH_H
 
 #include <stddef.h>
 #include <stdint.h>

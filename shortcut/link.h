@@ -3,8 +3,8 @@
 // replace the one that is there. Each side of the build has its own writer,
 // shortcut/win/link.cpp (a Shell Link through the shell) and
 // shortcut/posix/link.cpp (a desktop entry).
-#ifndef TOOLS_SHORTCUT_LINK_H
-#define TOOLS_SHORTCUT_LINK_H
+#ifndef SHORTCUT_LINK_H
+#define SHORTCUT_LINK_H
 
 #include "shortcut/message.h"
 #include "shortcut/request.h"

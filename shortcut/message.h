@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // The one line that the tool reports when a request fails: a fixed buffer, so
 // that the Windows build needs neither a heap nor a C++ runtime to build it.
-#ifndef TOOLS_SHORTCUT_MESSAGE_H
-#define TOOLS_SHORTCUT_MESSAGE_H
+#ifndef SHORTCUT_MESSAGE_H
+#define SHORTCUT_MESSAGE_H
 
 #include <stddef.h>
 

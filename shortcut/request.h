@@ -7,8 +7,8 @@
 // rules remove them, and turn the doubled backslashes before a closing
 // quotation mark back into single ones), so a value is taken exactly as it
 // stands in its argument.
-#ifndef TOOLS_SHORTCUT_REQUEST_H
-#define TOOLS_SHORTCUT_REQUEST_H
+#ifndef SHORTCUT_REQUEST_H
+#define SHORTCUT_REQUEST_H
 
 #include "shortcut/message.h"
 

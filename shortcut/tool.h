@@ -2,8 +2,8 @@
 // The tool's run, shared by both sides: the request, the shortcut and the exit
 // code. Each side's entry gets the arguments in its own way and puts the
 // report where its users see it.
-#ifndef TOOLS_SHORTCUT_TOOL_H
-#define TOOLS_SHORTCUT_TOOL_H
+#ifndef SHORTCUT_TOOL_H
+#define SHORTCUT_TOOL_H
 
 #include "shortcut/message.h"
 

@@ -3,8 +3,8 @@
 // goes by. Pure functions over byte strings in fixed buffers, so that every
 // rule of the entry's quoting can be tested on its own and the tool needs no
 // C++ runtime.
-#ifndef TOOLS_SHORTCUT_POSIX_ENTRY_H
-#define TOOLS_SHORTCUT_POSIX_ENTRY_H
+#ifndef SHORTCUT_POSIX_ENTRY_H
+#define SHORTCUT_POSIX_ENTRY_H
 
 #include <stddef.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // Texts in fixed buffers, and the request's paths as absolute POSIX paths.
-#ifndef TOOLS_SHORTCUT_POSIX_PATH_H
-#define TOOLS_SHORTCUT_POSIX_PATH_H
+#ifndef SHORTCUT_POSIX_PATH_H
+#define SHORTCUT_POSIX_PATH_H
 
 #include <stddef.h>
 

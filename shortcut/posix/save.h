@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // Linux side of the tool: a desktop entry in a folder replaced in one step.
-#ifndef TOOLS_SHORTCUT_POSIX_SAVE_H
-#define TOOLS_SHORTCUT_POSIX_SAVE_H
+#ifndef SHORTCUT_POSIX_SAVE_H
+#define SHORTCUT_POSIX_SAVE_H
 
 #include <stddef.h>
 

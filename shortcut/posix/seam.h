@@ -3,8 +3,8 @@
 // Nth call of one system call that the save makes fail with a chosen code
 // (errno), or, for write, with the code 0, take no byte and set nothing.
 // Production code never arms it, so the only cost there is one test per call.
-#ifndef TOOLS_SHORTCUT_POSIX_SEAM_H
-#define TOOLS_SHORTCUT_POSIX_SEAM_H
+#ifndef SHORTCUT_POSIX_SEAM_H
+#define SHORTCUT_POSIX_SEAM_H
 
 namespace shortcut {
 

@@ -3,8 +3,8 @@
 // step, one run for a shortcut at a time, and the system's words for what
 // failed. Paths are in UTF-16 for the system; the report line names the
 // shortcut by the UTF-8 text that the request gave.
-#ifndef TOOLS_SHORTCUT_WIN_SAVE_H
-#define TOOLS_SHORTCUT_WIN_SAVE_H
+#ifndef SHORTCUT_WIN_SAVE_H
+#define SHORTCUT_WIN_SAVE_H
 
 #include "platform/api.h"
 #include "shortcut/message.h"
