@@ -71,6 +71,15 @@ inline char* Join(char* out, size_t capacity, std::initializer_list<Piece> piece
   return out;
 }
 
+// The value of the environment variable of that name, as getenv gives it, or
+// null. The first byte of each entry settles almost every entry without a
+// call, where getenv measures the name and compares two bytes first.
+const char* FindVariable(const char* name, size_t length);
+
+template <size_t N> const char* FindVariable(const char (&name)[N]) {
+  return FindVariable(name, N - 1);
+}
+
 // The last-error code for an errno value, from the layer's one table.
 DWORD CodeOfErrno(int error);
 
