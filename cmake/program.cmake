@@ -79,6 +79,15 @@ else()
   # calls, pinlink its file calls, and neither needs them. Fewer functions
   # also mean fewer symbols for the dynamic loader to bind.
   add_compile_options(-ffunction-sections -fdata-sections)
+  # Link-time optimisation, as on Windows: the layer's small calls (the error
+  # mode and last-error code around each guarded call, the arena's blocks)
+  # are inlined into the frame and the programs. Sanitizer builds go without,
+  # so that what they report names the functions of the source.
+  if(NOT SANITIZE)
+    include(CheckIPOSupported)
+    check_ipo_supported(RESULT PROGRAM_IPO LANGUAGES C CXX)
+    set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ${PROGRAM_IPO})
+  endif()
   set(PROGRAM_LINK_OPTIONS -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
 endif()
 

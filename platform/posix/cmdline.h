@@ -22,6 +22,9 @@ struct ArgumentList {
 // memory runs out.
 bool SplitCommandLine(const char* line, ArgumentList* out);
 
+// The same for a line whose length the caller has measured already.
+bool SplitCommandLine(const char* line, size_t length, ArgumentList* out);
+
 void FreeArguments(ArgumentList* list);
 
 // Writes the argument quoted so that SplitCommandLine gives it back unchanged

@@ -29,6 +29,23 @@ inline char* PutDecimal(char* out, unsigned long value) {
   return out;
 }
 
+// Copies length bytes from in to out and returns the position behind them.
+// The layer's copies that grow with a command line take this rather than
+// memcpy alone: the C library moves a long text with rep movsb, one counted
+// instruction for each byte, where sixteen bytes at a time take less than half
+// of one. A short copy is the C library's, which moves it in a few moves.
+inline char* CopyWords(char* out, const char* in, size_t length) {
+  if (length < 16) {
+    memcpy(out, in, length);
+    return out + length;
+  }
+  for (size_t i = 0; i + 16 < length; i += 16)
+    __builtin_memcpy(out + i, in + i, 16);
+  // The last sixteen bytes, which may overlap what the loop copied.
+  __builtin_memcpy(out + length - 16, in + length - 16, 16);
+  return out + length;
+}
+
 // A counted piece of text, for Join.
 struct Piece {
   const char* bytes;
@@ -48,12 +65,19 @@ inline char* Join(char* out, size_t capacity, std::initializer_list<Piece> piece
   for (const Piece& piece : pieces)
     total += piece.length;
   if (total >= capacity) return nullptr;
-  for (const Piece& piece : pieces) {
-    memcpy(out, piece.bytes, piece.length);
-    out += piece.length;
-  }
+  for (const Piece& piece : pieces)
+    out = CopyWords(out, piece.bytes, piece.length);
   *out = 0;
   return out;
+}
+
+// The value of the environment variable of that name, as getenv gives it, or
+// null. The first byte of each entry settles almost every entry without a
+// call, where getenv measures the name and compares two bytes first.
+const char* FindVariable(const char* name, size_t length);
+
+template <size_t N> const char* FindVariable(const char (&name)[N]) {
+  return FindVariable(name, N - 1);
 }
 
 // The last-error code for an errno value, from the layer's one table.

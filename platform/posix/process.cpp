@@ -219,7 +219,7 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
     return FALSE;
   }
   ArgumentList args = {nullptr, 0};
-  if (!SplitCommandLine(line, &args)) {
+  if (!SplitCommandLine(line, length, &args)) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }

@@ -32,7 +32,7 @@ bool SearchBesideSelf(const char* name, char* path, size_t capacity) {
 
 // Whether PATH names at least one directory that the search takes.
 bool PathHasAbsoluteEntry(void) {
-  const char* list = getenv("PATH");
+  const char* list = FindVariable("PATH");
   while (list != nullptr && *list != 0) {
     if (list[0] == '/') return true;
     list = strchr(list, ':');
@@ -75,7 +75,7 @@ DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t c
 }
 
 int ExecAlongPath(const char* name, char* const* argv, char* const* env) {
-  const char* list = getenv("PATH");
+  const char* list = FindVariable("PATH");
   while (list != nullptr && *list != 0) {
     const char* end = strchr(list, ':');
     size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);

@@ -23,7 +23,7 @@ namespace {
 const size_t kPathCapacity = 4096;
 
 const char* HomeDirectory(void) {
-  const char* home = getenv("HOME");
+  const char* home = FindVariable("HOME");
   if (home != nullptr && home[0] != 0) return home;
   struct passwd* user = getpwuid(getuid());
   return user != nullptr ? user->pw_dir : nullptr;
@@ -68,7 +68,7 @@ __attribute__((noinline)) UserDirsDesktop ReadUserDirs(int fd, const char* home,
 // the current directory).
 UserDirsDesktop DesktopFromUserDirs(const char* home, char* out, size_t capacity) {
   char name[kPathCapacity];
-  const char* config = getenv("XDG_CONFIG_HOME");
+  const char* config = FindVariable("XDG_CONFIG_HOME");
   bool named = config != nullptr && config[0] == '/'
                    ? Join(name, sizeof name, {PieceOf(config), PieceOf("/user-dirs.dirs")})
                    : Join(name, sizeof name, {PieceOf(home), PieceOf("/.config/user-dirs.dirs")});
@@ -88,7 +88,7 @@ UserDirsDesktop DesktopFromUserDirs(const char* home, char* out, size_t capacity
 bool DesktopFolder(const char* home, char* path, size_t capacity) {
   UserDirsDesktop entry = DesktopFromUserDirs(home, path, capacity);
   if (entry == kDesktopEntry) return true;
-  const char* variable = getenv("XDG_DESKTOP_DIR");
+  const char* variable = FindVariable("XDG_DESKTOP_DIR");
   if (entry == kNoDesktopEntry && variable != nullptr && variable[0] == '/')
     return Join(path, capacity, {PieceOf(variable)}) != nullptr;
   return Join(path, capacity, {PieceOf(home), PieceOf("/Desktop")}) != nullptr;

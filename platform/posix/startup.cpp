@@ -10,6 +10,8 @@
 #include <string.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace {
 
 char* gCommandLine = nullptr;
@@ -61,8 +63,17 @@ bool TakeStartupRecord(const char* value) {
 
 } // namespace
 
+const char* FindVariable(const char* name, size_t length) {
+  for (char** entry = environ; *entry != nullptr; entry++) {
+    const char* text = *entry;
+    if (text[0] == name[0] && strncmp(text, name, length) == 0 && text[length] == '=')
+      return text + length + 1;
+  }
+  return nullptr;
+}
+
 void PlatformStart(int argc, char** argv) {
-  const char* record = getenv(kStartupVariable);
+  const char* record = FindVariable(kStartupVariable);
   if (record == nullptr || !TakeStartupRecord(record)) gCommandLine = JoinArguments(argc, argv);
   // A record goes no further than the process it reached, whoever it was meant for.
   if (record != nullptr) unsetenv(kStartupVariable);
