@@ -35,7 +35,11 @@ endif()
 # No path of the build machine reaches a binary: source and build trees are
 # named . and build in file names, debug information and macros. The build
 # tree's map comes last so that it wins where it lies inside the source tree.
-add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+set(prefix_maps -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+add_compile_options(${prefix_maps})
+# With link-time optimisation the code is compiled again at the link, in the
+# build tree, whose path the debug information would otherwise name.
+add_link_options(${prefix_maps})
 
 # Every link runs with the time stamp in its environment.
 foreach(lang C CXX)
