@@ -45,13 +45,20 @@ void AppendHex(Message* message, unsigned long value) {
   Append(message, text, sizeof text);
 }
 
-bool Fail(Message* message, const char* a, const char* b, const char* c, const char* d,
-          const char* e) {
+bool Fail(Message* message, const char* a, const char* b, const char* c) {
   message->length = 0;
   message->text[0] = 0;
-  const char* const pieces[] = {a, b, c, d, e};
+  const char* const pieces[] = {a, b, c};
   for (const char* piece : pieces)
     Append(message, piece);
+  return false;
+}
+
+bool Fail(Message* message, const char* a, const char* b, const char* c, const char* d,
+          const char* e) {
+  Fail(message, a, b, c);
+  Append(message, d);
+  Append(message, e);
   return false;
 }
 
