@@ -3,37 +3,31 @@
 // an IShellLinkW holds the target and its working folder, and its
 // IPersistStream writes the link into a stream on memory, read back here.
 // shortcut/win/save.cpp then puts those bytes in place of the old shortcut in
-// one step. The request's values arrive in UTF-8 and go to the system in
-// UTF-16, so every limit is counted in UTF-16 units, as the system counts it.
+// one step. The request's values go to the system in UTF-16, as the command
+// line gave them, so every limit is counted in UTF-16 units, as the system
+// counts it.
 #include "shortcut/link.h"
 #include "platform/api.h"
 #include "shortcut/win/save.h"
+#include "shortcut/win/wide.h"
 
 namespace shortcut {
 namespace {
 
-// The class of the shell's link object. The interfaces' identifiers come from
-// the system headers through __uuidof, so that no library of identifiers is
-// linked: the static one of the toolchain would bring all of its hundreds.
+// The interfaces' identifiers come from the system headers through __uuidof,
+// and the class's is kShellLink, so that no library of identifiers is linked:
+// the static one of the toolchain would bring all of its hundreds.
 const CLSID kShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
-const char kTooLong[] = ": path too long";
-
-// A value of the request in UTF-16: at most as many units as its UTF-8 bytes,
-// which came from a command line of at most 32767 units.
-wchar_t wide[32768];
 
 // The full path of a request's value in `full` (MAX_PATH units): relative ones
 // taken from the current directory, "/" read as "\", "." and ".." resolved.
 bool FullPath(const char* value, wchar_t* full, Message* error) {
-  DWORD length = static_cast<DWORD>(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, value, -1,
-                                                        wide, sizeof wide / sizeof wide[0]));
-  if (length != 0) length = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
+  const DWORD length = GetFullPathNameW(WideValue(value), MAX_PATH, full, nullptr);
   if (length == 0) {
     Fail(error, "cannot resolve ", value, ": ");
     return AppendLastError(error);
   }
-  if (length >= MAX_PATH) return Fail(error, "cannot resolve ", value, kTooLong);
+  if (length >= MAX_PATH) return Fail(error, "cannot resolve ", value, ": path too long");
   return true;
 }
 
@@ -51,7 +45,7 @@ bool EndInLnk(wchar_t* path, const char* value, Message* error) {
   while (length > 4 && same < 4 && (path[length - 4 + same] | 0x20) == kEnding[same])
     ++same;
   if (same == 4) return true;
-  if (length + 4 >= MAX_PATH) return Fail(error, "cannot save ", value, ".lnk", kTooLong);
+  if (length + 4 >= MAX_PATH) return Fail(error, "cannot save ", value, ".lnk", ": path too long");
   CopyWide(path + length, kEnding);
   return true;
 }
