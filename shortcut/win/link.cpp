@@ -45,7 +45,9 @@ bool EndInLnk(wchar_t* path, const char* value, Message* error) {
   while (length > 4 && same < 4 && (path[length - 4 + same] | 0x20) == kEnding[same])
     ++same;
   if (same == 4) return true;
-  if (length + 4 >= MAX_PATH) return Fail(error, "cannot save ", value, ".lnk", ": path too long");
+  // The line names the shortcut as the request gave it, as every line about
+  // saving it does.
+  if (length + 4 >= MAX_PATH) return Fail(error, "cannot save ", value, ": path too long");
   CopyWide(path + length, kEnding);
   return true;
 }
@@ -86,9 +88,10 @@ bool WriteLink(const Request& request, Message* error) {
   if (SUCCEEDED(result))
     result = CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                               reinterpret_cast<void**>(&link));
-  if (FAILED(result)) return FailWith(error, result, "cannot make a shortcut object", "");
   IStream* stream = nullptr;
-  result = Serialise(link, target, &stream);
+  if (SUCCEEDED(result)) result = Serialise(link, target, &stream);
+  // Any step that fails, the making of the link object among them, gives the
+  // same line: the target and the system's words for what went wrong.
   // The bytes are read back from the stream's start into a buffer of ours:
   // the stream is as long as what was written. A link has its paths and a
   // few headers, nowhere near the buffer's size; a full buffer is refused.

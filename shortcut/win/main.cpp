@@ -31,7 +31,7 @@ int Arguments(int* count) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), count);
   wideArguments = wide;
   if (wide == nullptr || *count > kMostArguments) {
-    shortcut::Fail(&report, "shortcut: cannot read the command line");
+    shortcut::Fail(&report, "shortcut: ", "cannot read the command line");
     return shortcut::kNotDone;
   }
   int used = 0;
@@ -41,7 +41,7 @@ int Arguments(int* count) {
         WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, arguments[i],
                             static_cast<int>(sizeof argumentText) - used, nullptr, nullptr);
     if (n == 0) {
-      shortcut::Fail(&report, "shortcut: an argument holds an unpaired surrogate");
+      shortcut::Fail(&report, "shortcut: ", "an argument holds an unpaired surrogate");
       return shortcut::kNotUnderstood;
     }
     used += n;
