@@ -34,9 +34,10 @@ void CopyText(char* to, const char* from) {
 }
 
 void WriteHex(char* to, unsigned long value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (int i = 0; i < 8; ++i)
-    to[i] = kDigits[(value >> (28 - 4 * i)) & 15];
+  for (int i = 0; i < 8; ++i) {
+    const char digit = static_cast<char>((value >> (28 - 4 * i)) & 15);
+    to[i] = static_cast<char>(digit < 10 ? '0' + digit : 'A' - 10 + digit);
+  }
 }
 
 void AppendHex(Message* message, unsigned long value) {

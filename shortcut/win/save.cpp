@@ -134,6 +134,14 @@ int Existing(const wchar_t* path, const char* text, Message* error) {
   return -1;
 }
 
+// The pattern of the temporary files' names for the shortcut with this key,
+// at `name`: the key, eight question marks for the digits of a run's process
+// and ".tmp".
+void WriteTemporaryPattern(wchar_t* name, const wchar_t* key) {
+  CopyWide(name, key);
+  CopyWide(name + 11, L"????????.tmp");
+}
+
 // Removes the temporary files that killed runs for the shortcut left: the
 // names of its key in `name`, which holds the folder up to `stem` (where the
 // name starts) and has room for any file name after it. A run holds the lock
@@ -145,8 +153,7 @@ void RemoveLeftovers(wchar_t* name, size_t stem, const wchar_t* key) {
   // the searches end with the process, like every object of the tool.
   WIN32_FIND_DATAW found;
   for (;;) {
-    CopyWide(name + stem, key);
-    CopyWide(name + stem + 11, L"????????.tmp");
+    WriteTemporaryPattern(name + stem, key);
     if (FindFirstFileW(name, &found) == INVALID_HANDLE_VALUE) return;
     CopyWide(name + stem, found.cFileName);
     if (!DeleteFileW(name)) return;
@@ -168,8 +175,8 @@ bool WriteWhole(HANDLE file, const void* bytes, DWORD count) {
          FlushFileBuffers(file);
 }
 
-// The save itself, with the lock held. The temporary file is the key, eight
-// hexadecimal digits of the process's ID and ".tmp": a name of this run's own,
+// The save itself, with the lock held. The temporary file is the pattern with
+// eight hexadecimal digits of the process's ID: a name of this run's own,
 // which runs that do not share the lock (other sessions, other spellings of
 // the path) cannot take from it.
 bool Save(const wchar_t* path, const wchar_t* key, const char* text, const void* bytes, DWORD count,
@@ -180,9 +187,8 @@ bool Save(const wchar_t* path, const wchar_t* key, const char* text, const void*
   if (stem + sizeof L"~sc00000000PPPPPPPP.tmp" / sizeof(wchar_t) > MAX_PATH)
     return Fail(error, "cannot save ", text, ": path too long");
   RemoveLeftovers(temporary, stem, key);
-  CopyWide(temporary + stem, key);
+  WriteTemporaryPattern(temporary + stem, key);
   WriteWideHex(temporary + stem + 11, GetCurrentProcessId());
-  CopyWide(temporary + stem + 19, L".tmp");
   // No sharing: nothing else writes into this run's file.
   HANDLE file = CreateFileW(temporary, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
