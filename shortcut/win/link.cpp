@@ -15,9 +15,9 @@ namespace shortcut {
 namespace {
 
 // The interfaces' identifiers come from the system headers through __uuidof,
-// and the class's is kShellLink, so that no library of identifiers is linked:
-// the static one of the toolchain would bring all of its hundreds.
-const CLSID kShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+// and the class's is the one that every link names (kLinkStart), so that no
+// library of identifiers is linked: the static one of the toolchain would
+// bring all of its hundreds.
 
 // The full path of a request's value in `full` (MAX_PATH units): relative ones
 // taken from the current directory, "/" read as "\", "." and ".." resolved.
@@ -86,7 +86,7 @@ bool WriteLink(const Request& request, Message* error) {
   IShellLinkW* link = nullptr;
   HRESULT result = CoInitialize(nullptr);
   if (SUCCEEDED(result))
-    result = CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
+    result = CoCreateInstance(kLinkStart.type, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                               reinterpret_cast<void**>(&link));
   IStream* stream = nullptr;
   if (SUCCEEDED(result)) result = Serialise(link, target, &stream);

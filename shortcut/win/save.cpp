@@ -21,6 +21,8 @@
 
 namespace shortcut {
 
+const LinkStart kLinkStart = {0x4C, {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}};
+
 void CopyWide(wchar_t* to, const wchar_t* from) {
   while ((*to++ = *from++) != 0) {
   }
@@ -101,11 +103,6 @@ HANDLE Lock(const wchar_t* key, const char* text, Message* error) {
   return nullptr;
 }
 
-// The first 20 bytes of every Shell Link, as little-endian words: the
-// header's size, 0x4C, and the class of the link object,
-// 00021401-0000-0000-C000-000000000046.
-const DWORD kLinkStart[5] = {0x4C, 0x00021401, 0, 0xC0, 0x46000000};
-
 // 1 when a Shell Link stands at the path, 0 when nothing does, -1 (with the
 // reason in `error`) for anything else: a file that is not a shortcut stays
 // as it is, and so does one that cannot be read.
@@ -120,9 +117,11 @@ int Existing(const wchar_t* path, const char* text, Message* error) {
     // Closing keeps the last error of a failed read.
     CloseHandle(file);
     if (done) {
+      // Compared as the five words that they are.
+      const DWORD* want = reinterpret_cast<const DWORD*>(&kLinkStart);
       bool link = read == sizeof start;
       for (int i = 0; i < 5; ++i)
-        link = link && start[i] == kLinkStart[i];
+        link = link && start[i] == want[i];
       if (link) return 1;
       Fail(error, "cannot save ", text, ": a file that is not a shortcut stands there");
       return -1;
@@ -136,8 +135,8 @@ int Existing(const wchar_t* path, const char* text, Message* error) {
 
 // The pattern of the temporary files' names for the shortcut with this key,
 // at `name`: the key, eight question marks for the digits of a run's process
-// and ".tmp".
-void WriteTemporaryPattern(wchar_t* name, const wchar_t* key) {
+// and ".tmp". Called from two places, like NameStart.
+__attribute__((noinline)) void WriteTemporaryPattern(wchar_t* name, const wchar_t* key) {
   CopyWide(name, key);
   CopyWide(name + 11, L"????????.tmp");
 }
