@@ -64,11 +64,10 @@ bool ParseRequest(int count, const char* const* args, Request* request, Message*
                         : letter == 'T' ? &target
                         : letter == 'F' ? &file
                                         : nullptr;
+    // The line names the switch by its letter in upper case, as it names
+    // the known ones, however it was given.
     const char name[] = {letter, 0};
-    if (slot == nullptr) {
-      const char given[] = {arg[1], 0};
-      return Fail(error, "unknown switch /", given, ":");
-    }
+    if (slot == nullptr) return Fail(error, "unknown switch /", name, ":");
     if (*slot != nullptr) return Fail(error, "switch /", name, ": given twice");
     *slot = arg + 3;
   }
