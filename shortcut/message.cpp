@@ -34,9 +34,10 @@ void CopyText(char* to, const char* from) {
 }
 
 void WriteHex(char* to, unsigned long value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (int i = 0; i < 8; ++i)
-    to[i] = kDigits[(value >> (28 - 4 * i)) & 15];
+  for (int i = 0; i < 8; ++i) {
+    const char digit = static_cast<char>((value >> (28 - 4 * i)) & 15);
+    to[i] = static_cast<char>(digit < 10 ? '0' + digit : 'A' - 10 + digit);
+  }
 }
 
 void AppendHex(Message* message, unsigned long value) {
@@ -45,13 +46,20 @@ void AppendHex(Message* message, unsigned long value) {
   Append(message, text, sizeof text);
 }
 
-bool Fail(Message* message, const char* a, const char* b, const char* c, const char* d,
-          const char* e) {
+bool Fail(Message* message, const char* a, const char* b, const char* c) {
   message->length = 0;
   message->text[0] = 0;
-  const char* const pieces[] = {a, b, c, d, e};
+  const char* const pieces[] = {a, b, c};
   for (const char* piece : pieces)
     Append(message, piece);
+  return false;
+}
+
+bool Fail(Message* message, const char* a, const char* b, const char* c, const char* d,
+          const char* e) {
+  Fail(message, a, b, c);
+  Append(message, d);
+  Append(message, e);
   return false;
 }
 

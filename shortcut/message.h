@@ -33,9 +33,12 @@ void WriteHex(char* to, unsigned long value);
 void AppendHex(Message* message, unsigned long value);
 
 // Makes the line the texts given, joined; returns false, so that a failing
-// step can end with `return Fail(error, "cannot ", what, ": ", why)`.
-bool Fail(Message* message, const char* a, const char* b = "", const char* c = "",
-          const char* d = "", const char* e = "");
+// step can end with `return Fail(error, "cannot ", what, ": ", why)`. Most
+// lines join three texts or fewer: their form takes no more, so that each of
+// its calls passes three.
+bool Fail(Message* message, const char* a, const char* b = "", const char* c = "");
+bool Fail(Message* message, const char* a, const char* b, const char* c, const char* d,
+          const char* e = "");
 
 } // namespace shortcut
 

@@ -38,15 +38,15 @@ const char* ShortcutName(const char* file) {
 
 bool CheckShortcutName(const char* name, Message* error) {
   // A file that ends in a separator names a folder, not a shortcut.
-  const char* why = *name == 0 ? "the shortcut file has no name: " : nullptr;
+  const char* why = *name == 0 ? "the shortcut file has no name" : nullptr;
   for (const char* p = name; *p != 0; ++p) {
-    if (IsForbidden(*p)) why = "the shortcut's name holds a character Windows forbids: ";
+    if (IsForbidden(*p)) why = "the shortcut's name holds a character Windows forbids";
   }
   // ".lnk" alone, in any case: the bit 0x20 folds only these letters here.
   if (name[0] == '.' && (name[1] | 0x20) == 'l' && (name[2] | 0x20) == 'n' &&
       (name[3] | 0x20) == 'k' && name[4] == 0)
-    why = "the shortcut's name is only the ending .lnk: ";
-  return why == nullptr || Fail(error, why, name);
+    why = "the shortcut's name is only the ending .lnk";
+  return why == nullptr || Fail(error, why, ": ", name);
 }
 
 bool ParseRequest(int count, const char* const* args, Request* request, Message* error) {
@@ -64,16 +64,15 @@ bool ParseRequest(int count, const char* const* args, Request* request, Message*
                         : letter == 'T' ? &target
                         : letter == 'F' ? &file
                                         : nullptr;
+    // The line names the switch by its letter in upper case, as it names
+    // the known ones, however it was given.
     const char name[] = {letter, 0};
-    if (slot == nullptr) {
-      const char given[] = {arg[1], 0};
-      return Fail(error, "unknown switch /", given, ":");
-    }
+    if (slot == nullptr) return Fail(error, "unknown switch /", name, ":");
     if (*slot != nullptr) return Fail(error, "switch /", name, ": given twice");
     *slot = arg + 3;
   }
 
-  if (action == nullptr) return Fail(error, "missing /A: (the action, /A:C to create a shortcut)");
+  if (action == nullptr) return Fail(error, "missing ", "/A:C (the action)");
   if (Upper(action[0]) != 'C' || action[1] != 0)
     return Fail(error, "unknown action /A:", action, " (only /A:C is known)");
   // No Windows path holds a quotation mark. One in a value means that a single
@@ -84,10 +83,10 @@ bool ParseRequest(int count, const char* const* args, Request* request, Message*
   const char* const values[] = {target, file};
   for (const char* value : values) {
     if (value != nullptr && HasQuotationMark(value))
-      return Fail(error, "a path may not hold a quotation mark: ", value);
+      return Fail(error, "a path may not hold a quotation mark", ": ", value);
   }
-  if (target == nullptr || *target == 0) return Fail(error, "missing /T: (the target)");
-  if (file == nullptr || *file == 0) return Fail(error, "missing /F: (the shortcut file)");
+  if (target == nullptr || *target == 0) return Fail(error, "missing ", "/T: (the target)");
+  if (file == nullptr || *file == 0) return Fail(error, "missing ", "/F: (the shortcut file)");
 
   request->target = target;
   request->file = file;

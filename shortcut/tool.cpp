@@ -14,13 +14,11 @@ Message error;
 // line end: control characters become blanks, which also keeps them from
 // reaching a terminal, and blanks at the end go.
 int Report(int code, Message* report) {
-  report->length = 0;
-  Append(report, "shortcut: ");
   for (size_t i = 0; i < error.length; ++i) {
     const unsigned char b = static_cast<unsigned char>(error.text[i]);
-    const char c = b < 0x20 || b == 0x7F ? ' ' : error.text[i];
-    Append(report, &c, 1);
+    if (b < 0x20 || b == 0x7F) error.text[i] = ' ';
   }
+  Fail(report, "shortcut: ", error.text);
   while (report->length > 0 && report->text[report->length - 1] == ' ')
     report->text[--report->length] = 0;
   return code;

@@ -3,37 +3,31 @@
 // an IShellLinkW holds the target and its working folder, and its
 // IPersistStream writes the link into a stream on memory, read back here.
 // shortcut/win/save.cpp then puts those bytes in place of the old shortcut in
-// one step. The request's values arrive in UTF-8 and go to the system in
-// UTF-16, so every limit is counted in UTF-16 units, as the system counts it.
+// one step. The request's values go to the system in UTF-16, as the command
+// line gave them, so every limit is counted in UTF-16 units, as the system
+// counts it.
 #include "shortcut/link.h"
 #include "platform/api.h"
 #include "shortcut/win/save.h"
+#include "shortcut/win/wide.h"
 
 namespace shortcut {
 namespace {
 
-// The class of the shell's link object. The interfaces' identifiers come from
-// the system headers through __uuidof, so that no library of identifiers is
-// linked: the static one of the toolchain would bring all of its hundreds.
-const CLSID kShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
-const char kTooLong[] = ": path too long";
-
-// A value of the request in UTF-16: at most as many units as its UTF-8 bytes,
-// which came from a command line of at most 32767 units.
-wchar_t wide[32768];
+// The interfaces' identifiers come from the system headers through __uuidof,
+// and the class's is the one that every link names (kLinkStart), so that no
+// library of identifiers is linked: the static one of the toolchain would
+// bring all of its hundreds.
 
 // The full path of a request's value in `full` (MAX_PATH units): relative ones
 // taken from the current directory, "/" read as "\", "." and ".." resolved.
 bool FullPath(const char* value, wchar_t* full, Message* error) {
-  DWORD length = static_cast<DWORD>(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, value, -1,
-                                                        wide, sizeof wide / sizeof wide[0]));
-  if (length != 0) length = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
+  const DWORD length = GetFullPathNameW(WideValue(value), MAX_PATH, full, nullptr);
   if (length == 0) {
     Fail(error, "cannot resolve ", value, ": ");
     return AppendLastError(error);
   }
-  if (length >= MAX_PATH) return Fail(error, "cannot resolve ", value, kTooLong);
+  if (length >= MAX_PATH) return Fail(error, "cannot resolve ", value, ": path too long");
   return true;
 }
 
@@ -51,7 +45,9 @@ bool EndInLnk(wchar_t* path, const char* value, Message* error) {
   while (length > 4 && same < 4 && (path[length - 4 + same] | 0x20) == kEnding[same])
     ++same;
   if (same == 4) return true;
-  if (length + 4 >= MAX_PATH) return Fail(error, "cannot save ", value, ".lnk", kTooLong);
+  // The line names the shortcut as the request gave it, as every line about
+  // saving it does.
+  if (length + 4 >= MAX_PATH) return Fail(error, "cannot save ", value, ": path too long");
   CopyWide(path + length, kEnding);
   return true;
 }
@@ -90,11 +86,12 @@ bool WriteLink(const Request& request, Message* error) {
   IShellLinkW* link = nullptr;
   HRESULT result = CoInitialize(nullptr);
   if (SUCCEEDED(result))
-    result = CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
+    result = CoCreateInstance(kLinkStart.type, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                               reinterpret_cast<void**>(&link));
-  if (FAILED(result)) return FailWith(error, result, "cannot make a shortcut object", "");
   IStream* stream = nullptr;
-  result = Serialise(link, target, &stream);
+  if (SUCCEEDED(result)) result = Serialise(link, target, &stream);
+  // Any step that fails, the making of the link object among them, gives the
+  // same line: the target and the system's words for what went wrong.
   // The bytes are read back from the stream's start into a buffer of ours:
   // the stream is as long as what was written. A link has its paths and a
   // few headers, nowhere near the buffer's size; a full buffer is refused.

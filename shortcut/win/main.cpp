@@ -6,6 +6,7 @@
 // failure where a person who ran it by hand can see it.
 #include "platform/api.h"
 #include "shortcut/tool.h"
+#include "shortcut/win/wide.h"
 
 namespace {
 
@@ -16,18 +17,21 @@ shortcut::Message report;
 const int kMostArguments = 64;
 char* arguments[kMostArguments];
 char argumentText[3 * 32768];
+// The same arguments as the system split them, in UTF-16.
+LPWSTR* wideArguments;
 
 // The arguments in UTF-8, which the shared request parser reads: the system
 // splits the command line by the Windows rules, in UTF-16, and each argument
 // is converted without loss, so that no code page stands between the command
 // line and the link. An unpaired surrogate has no UTF-8 form: such an argument
-// is refused rather than changed. The system's block of split arguments is
-// left to the end of the process. Returns kDone, or the exit code with the
-// line in `report`.
+// is refused rather than changed. The system's block of split arguments stays
+// to the end of the process: the link takes the request's paths from it.
+// Returns kDone, or the exit code with the line in `report`.
 int Arguments(int* count) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), count);
+  wideArguments = wide;
   if (wide == nullptr || *count > kMostArguments) {
-    shortcut::Fail(&report, "shortcut: cannot read the command line");
+    shortcut::Fail(&report, "shortcut: ", "cannot read the command line");
     return shortcut::kNotDone;
   }
   int used = 0;
@@ -37,7 +41,7 @@ int Arguments(int* count) {
         WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, arguments[i],
                             static_cast<int>(sizeof argumentText) - used, nullptr, nullptr);
     if (n == 0) {
-      shortcut::Fail(&report, "shortcut: an argument holds an unpaired surrogate");
+      shortcut::Fail(&report, "shortcut: ", "an argument holds an unpaired surrogate");
       return shortcut::kNotUnderstood;
     }
     used += n;
@@ -67,6 +71,16 @@ void Say(shortcut::Message* text) {
 }
 
 } // namespace
+
+// A value stands in its argument right after the switch ("/T:"), three ASCII
+// characters: three bytes in UTF-8 and three units in UTF-16.
+const wchar_t* shortcut::WideValue(const char* value) {
+  const int kSwitch = 3;
+  int i = 0;
+  while (arguments[i] + kSwitch != value)
+    ++i;
+  return wideArguments[i] + kSwitch;
+}
 
 extern "C" void ProcessEntry(void) {
   int count = 0;

@@ -21,6 +21,8 @@
 
 namespace shortcut {
 
+const LinkStart kLinkStart = {0x4C, {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}};
+
 void CopyWide(wchar_t* to, const wchar_t* from) {
   while ((*to++ = *from++) != 0) {
   }
@@ -101,11 +103,6 @@ HANDLE Lock(const wchar_t* key, const char* text, Message* error) {
   return nullptr;
 }
 
-// The first 20 bytes of every Shell Link, as little-endian words: the
-// header's size, 0x4C, and the class of the link object,
-// 00021401-0000-0000-C000-000000000046.
-const DWORD kLinkStart[5] = {0x4C, 0x00021401, 0, 0xC0, 0x46000000};
-
 // 1 when a Shell Link stands at the path, 0 when nothing does, -1 (with the
 // reason in `error`) for anything else: a file that is not a shortcut stays
 // as it is, and so does one that cannot be read.
@@ -120,9 +117,11 @@ int Existing(const wchar_t* path, const char* text, Message* error) {
     // Closing keeps the last error of a failed read.
     CloseHandle(file);
     if (done) {
+      // Compared as the five words that they are.
+      const DWORD* want = reinterpret_cast<const DWORD*>(&kLinkStart);
       bool link = read == sizeof start;
       for (int i = 0; i < 5; ++i)
-        link = link && start[i] == kLinkStart[i];
+        link = link && start[i] == want[i];
       if (link) return 1;
       Fail(error, "cannot save ", text, ": a file that is not a shortcut stands there");
       return -1;
@@ -132,6 +131,14 @@ int Existing(const wchar_t* path, const char* text, Message* error) {
   }
   FailSave(error, text);
   return -1;
+}
+
+// The pattern of the temporary files' names for the shortcut with this key,
+// at `name`: the key, eight question marks for the digits of a run's process
+// and ".tmp". Called from two places, like NameStart.
+__attribute__((noinline)) void WriteTemporaryPattern(wchar_t* name, const wchar_t* key) {
+  CopyWide(name, key);
+  CopyWide(name + 11, L"????????.tmp");
 }
 
 // Removes the temporary files that killed runs for the shortcut left: the
@@ -145,8 +152,7 @@ void RemoveLeftovers(wchar_t* name, size_t stem, const wchar_t* key) {
   // the searches end with the process, like every object of the tool.
   WIN32_FIND_DATAW found;
   for (;;) {
-    CopyWide(name + stem, key);
-    CopyWide(name + stem + 11, L"????????.tmp");
+    WriteTemporaryPattern(name + stem, key);
     if (FindFirstFileW(name, &found) == INVALID_HANDLE_VALUE) return;
     CopyWide(name + stem, found.cFileName);
     if (!DeleteFileW(name)) return;
@@ -168,8 +174,8 @@ bool WriteWhole(HANDLE file, const void* bytes, DWORD count) {
          FlushFileBuffers(file);
 }
 
-// The save itself, with the lock held. The temporary file is the key, eight
-// hexadecimal digits of the process's ID and ".tmp": a name of this run's own,
+// The save itself, with the lock held. The temporary file is the pattern with
+// eight hexadecimal digits of the process's ID: a name of this run's own,
 // which runs that do not share the lock (other sessions, other spellings of
 // the path) cannot take from it.
 bool Save(const wchar_t* path, const wchar_t* key, const char* text, const void* bytes, DWORD count,
@@ -180,9 +186,8 @@ bool Save(const wchar_t* path, const wchar_t* key, const char* text, const void*
   if (stem + sizeof L"~sc00000000PPPPPPPP.tmp" / sizeof(wchar_t) > MAX_PATH)
     return Fail(error, "cannot save ", text, ": path too long");
   RemoveLeftovers(temporary, stem, key);
-  CopyWide(temporary + stem, key);
+  WriteTemporaryPattern(temporary + stem, key);
   WriteWideHex(temporary + stem + 11, GetCurrentProcessId());
-  CopyWide(temporary + stem + 19, L".tmp");
   // No sharing: nothing else writes into this run's file.
   HANDLE file = CreateFileW(temporary, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -11,6 +11,15 @@
 
 namespace shortcut {
 
+// The first 20 bytes of every Shell Link: the size of its header, 0x4C, and
+// the class of the shell's link object, which writes them,
+// 00021401-0000-0000-C000-000000000046.
+struct LinkStart {
+  DWORD size;
+  CLSID type;
+};
+extern const LinkStart kLinkStart;
+
 // Writes `bytes`, a Shell Link, to a temporary file in the folder of `path`
 // and moves it over `path`, so that the folder holds the old file or the new
 // one, whole, also when the tool is killed at any moment. Runs for one

@@ -45,6 +45,8 @@ const Case kRefused[] = {
     {{"/A:C", "/T:x"}, "", "missing /F:"},
     {{"/A:C", "/T:x", "/F:"}, "", "missing /F:"},
     {{"/A:C", "/T:x", "/F:y", "/Q:1"}, "", "unknown switch /Q:"},
+    // Any switch is named by its letter in upper case.
+    {{"/q:1", "/A:C", "/T:x", "/F:y"}, "", "unknown switch /Q:"},
     {{"/A:C", "/T:x", "/F:y", "/T:z"}, "", "switch /T: given twice"},
     {{"/a:c", "/A:C", "/T:x", "/F:y"}, "", "switch /A: given twice"},
     {{"-A:C", "/T:x", "/F:y"}, "", "unexpected argument \"-A:C\""},
