@@ -2,8 +2,8 @@
 // Composition of the tool's command line from its twelve pieces.
 #include "launcher/compose.h"
 
-#include "launcher/copy.h"
 #include "platform/api.h"
+#include "platform/copy.h"
 
 #include <string.h>
 

@@ -32,7 +32,7 @@ size_t ParseArgument(const char** p, const char* end, char* out) {
     // blank or tab, every byte means itself, a backslash too, and the run is
     // copied whole: most of a command line is such runs.
     size_t run = quoted ? RunBeforeQuote(s, end) : strcspn(s, " \t\"");
-    CopyWords(out + n, s, run);
+    CopyBytes(out + n, s, run);
     n += run;
     s += run;
     if (s == end || *s != '"') break;
@@ -66,7 +66,7 @@ size_t ParseProgram(const char** p, char* out) {
   bool quoted = *s == '"';
   if (quoted) s++;
   size_t n = strcspn(s, quoted ? "\"" : " \t");
-  CopyWords(out, s, n);
+  CopyBytes(out, s, n);
   s += n;
   if (quoted && *s == '"') s++;
   *p = s;

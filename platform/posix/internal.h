@@ -4,6 +4,7 @@
 #ifndef PLATFORM_POSIX_INTERNAL_H
 #define PLATFORM_POSIX_INTERNAL_H
 
+#include "platform/copy.h"
 #include "platform/posix/api.h"
 #include "platform/posix/seam.h"
 
@@ -29,23 +30,6 @@ inline char* PutDecimal(char* out, unsigned long value) {
   return out;
 }
 
-// Copies length bytes from in to out and returns the position behind them.
-// The layer's copies that grow with a command line take this rather than
-// memcpy alone: the C library moves a long text with rep movsb, one counted
-// instruction for each byte, where sixteen bytes at a time take less than half
-// of one. A short copy is the C library's, which moves it in a few moves.
-inline char* CopyWords(char* out, const char* in, size_t length) {
-  if (length < 16) {
-    memcpy(out, in, length);
-    return out + length;
-  }
-  for (size_t i = 0; i + 16 < length; i += 16)
-    __builtin_memcpy(out + i, in + i, 16);
-  // The last sixteen bytes, which may overlap what the loop copied.
-  __builtin_memcpy(out + length - 16, in + length - 16, 16);
-  return out + length;
-}
-
 // A counted piece of text, for Join.
 struct Piece {
   const char* bytes;
@@ -66,7 +50,7 @@ inline char* Join(char* out, size_t capacity, std::initializer_list<Piece> piece
     total += piece.length;
   if (total >= capacity) return nullptr;
   for (const Piece& piece : pieces)
-    out = CopyWords(out, piece.bytes, piece.length);
+    out = CopyBytes(out, piece.bytes, piece.length);
   *out = 0;
   return out;
 }
