@@ -5,10 +5,6 @@
 namespace shortcut {
 namespace {
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool HasQuotationMark(const char* value) {
   for (; *value != 0; ++value) {
     if (*value == '"') return true;
@@ -42,7 +38,9 @@ bool CheckShortcutName(const char* name, Message* error) {
   for (const char* p = name; *p != 0; ++p) {
     if (IsForbidden(*p)) why = "the shortcut's name holds a character Windows forbids";
   }
-  // ".lnk" alone, in any case: the bit 0x20 folds only these letters here.
+  // ".lnk" alone, in any case: setting bit 0x20 lower-cases these three
+  // letters and nothing else they could be confused with, in fewer bytes of
+  // code than AsciiUpper three times.
   if (name[0] == '.' && (name[1] | 0x20) == 'l' && (name[2] | 0x20) == 'n' &&
       (name[3] | 0x20) == 'k' && name[4] == 0)
     why = "the shortcut's name is only the ending .lnk";
@@ -59,7 +57,7 @@ bool ParseRequest(int count, const char* const* args, Request* request, Message*
     const char* arg = args[i];
     if (arg[0] != '/' || arg[1] == 0 || arg[2] != ':')
       return Fail(error, "unexpected argument \"", arg, "\" (switches are /A:, /T: and /F:)");
-    const char letter = Upper(arg[1]);
+    const char letter = AsciiUpper(arg[1]);
     const char** slot = letter == 'A'   ? &action
                         : letter == 'T' ? &target
                         : letter == 'F' ? &file
@@ -73,7 +71,7 @@ bool ParseRequest(int count, const char* const* args, Request* request, Message*
   }
 
   if (action == nullptr) return Fail(error, "missing ", "/A:C (the action)");
-  if (Upper(action[0]) != 'C' || action[1] != 0)
+  if (AsciiUpper(action[0]) != 'C' || action[1] != 0)
     return Fail(error, "unknown action /A:", action, " (only /A:C is known)");
   // No Windows path holds a quotation mark. One in a value means that a single
   // backslash stood right before a closing quotation mark on the command line

@@ -39,6 +39,12 @@ const char* ShortcutName(const char* file);
 // bytes of a UTF-8 character are all 0x80 or more, so a name's other characters pass.
 bool CheckShortcutName(const char* name, Message* error);
 
+// The letter in upper case when it is one of a to z, else the byte itself: the
+// tool's one case fold, for switches and the endings of names.
+inline char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 } // namespace shortcut
 
 #endif

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // The desktop entry's text and names, and which texts it can carry.
 #include "shortcut/posix/entry.h"
+#include "shortcut/request.h"
 
 #include <stdint.h>
 
@@ -9,10 +10,6 @@ namespace {
 
 const char kLinkEnding[] = ".lnk";
 const char kEntryEnding[] = ".desktop";
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 size_t LengthOf(const char* text) {
   size_t n = 0;
@@ -29,7 +26,8 @@ bool EndsIn(const char* name, const char* ending, bool anyCase) {
   if (n <= e) return false;
   for (size_t i = 0; i < e; ++i) {
     const char c = name[n - e + i];
-    if ((anyCase ? Lower(c) : c) != ending[i]) return false;
+    const bool same = anyCase ? AsciiUpper(c) == AsciiUpper(ending[i]) : c == ending[i];
+    if (!same) return false;
   }
   return true;
 }
@@ -101,7 +99,7 @@ bool IsEndingAlone(const char* name) {
   const char* const endings[] = {kLinkEnding, kEntryEnding};
   for (const char* ending : endings) {
     size_t i = 0;
-    while (ending[i] != 0 && Lower(name[i]) == ending[i])
+    while (ending[i] != 0 && AsciiUpper(name[i]) == AsciiUpper(ending[i]))
       ++i;
     if (ending[i] == 0 && name[i] == 0) return true;
   }
