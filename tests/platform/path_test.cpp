@@ -2,18 +2,13 @@
 // The layer's reading of a target's form, and its code page's lead bytes.
 #include "platform/api.h"
 
+#include "tests/platform/joined.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string Joined(const std::string& directory, const std::string& target) {
-  TargetJoin join =
-      JoinTarget(directory.c_str(), static_cast<uint32_t>(directory.size()), target.c_str());
-  return std::string(join.head, join.headLength) + (join.backslash ? "\\" : "") +
-         target.substr(join.tail);
-}
 
 // Only a leading "/" makes a path whole here; the Windows forms are names.
 TEST(JoinTarget, OnlyALeadingSlashMakesAWholePath) {

@@ -4,19 +4,13 @@
 // apart, with the directory's drive or share that a rooted path takes.
 #include "platform/path.h"
 
+#include "tests/platform/joined.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// The path that the join gives, as the composition puts it together.
-std::string Joined(const std::string& directory, const std::string& target) {
-  TargetJoin join =
-      JoinTarget(directory.c_str(), static_cast<uint32_t>(directory.size()), target.c_str());
-  return std::string(join.head, join.headLength) + (join.backslash ? "\\" : "") +
-         target.substr(join.tail);
-}
 
 TEST(WindowsJoinTarget, PlacesEachFormAsTheSystemReadsIt) {
   struct {

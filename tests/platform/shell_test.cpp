@@ -37,6 +37,19 @@ private:
   std::string old_;
 };
 
+// A scratch HOME with an empty .config, set as HOME for the test's lifetime,
+// and no XDG_CONFIG_HOME: the place where the tests write user-dirs.dirs.
+struct FreshHome {
+  static std::string Made(const ScratchDir& dir) {
+    std::filesystem::create_directories(dir.File("home/.config"));
+    return dir.File("home");
+  }
+  ScratchDir dir;
+  const std::string home = Made(dir);
+  ScopedVariable homeVariable{"HOME", home.c_str()};
+  ScopedVariable config{"XDG_CONFIG_HOME", nullptr};
+};
+
 std::string Desktop() {
   LPITEMIDLIST list = nullptr;
   EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &list), S_OK);
@@ -46,11 +59,9 @@ std::string Desktop() {
 }
 
 TEST(Desktop, ComesFromUserDirsOrElseHomeDesktop) {
-  ScratchDir dir;
-  const std::string home = dir.File("home");
-  std::filesystem::create_directories(home + "/.config");
-  ScopedVariable homeVariable("HOME", home.c_str());
-  ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+  FreshHome fresh;
+  ScratchDir& dir = fresh.dir;
+  const std::string& home = fresh.home;
   ScopedVariable variable("XDG_DESKTOP_DIR", nullptr);
   const std::string longLine(5000, 'x');
   struct {
@@ -114,11 +125,9 @@ std::string XdgUserDir() {
 TEST(Desktop, AgreesWithXdgUserDir) {
   if (std::system("test -x /usr/bin/xdg-user-dir") != 0)
     GTEST_SKIP() << "needs xdg-user-dir (xdg-user-dirs)";
-  ScratchDir dir;
-  const std::string home = dir.File("home");
-  std::filesystem::create_directories(home + "/.config");
-  ScopedVariable homeVariable("HOME", home.c_str());
-  ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+  FreshHome fresh;
+  ScratchDir& dir = fresh.dir;
+  const std::string& home = fresh.home;
   struct {
     const char* file;     // the file's content, or empty for no file
     const char* variable; // XDG_DESKTOP_DIR in the environment, or null
@@ -152,11 +161,9 @@ TEST(Desktop, AgreesWithXdgUserDir) {
 // Where xdg-user-dir prints a value that names no folder (a relative one),
 // the desktop is the default one.
 TEST(Desktop, AValueThatNamesNoFolderGivesTheDefault) {
-  ScratchDir dir;
-  const std::string home = dir.File("home");
-  std::filesystem::create_directories(home + "/.config");
-  ScopedVariable homeVariable("HOME", home.c_str());
-  ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+  FreshHome fresh;
+  ScratchDir& dir = fresh.dir;
+  const std::string& home = fresh.home;
   struct {
     const char* file;
     const char* variable;
