@@ -20,13 +20,23 @@ extern char** environ;
 
 namespace {
 
-// The parent's environment without any start-up record of its own, and a free
-// slot at the end for the child's.
-char** ChildEnvironment(void) {
+// The child's environment and its start-up record, in one block: the
+// parent's entries without any record of its own, the child's record, a null,
+// and the record's text behind them (*record points at it). The record is
+// made before the child exists, so that the child needs only to write its
+// process ID over the ten zeros reserved for it:
+// "<variable>=<ten zeros>,<flags>,<show>,<error mode>,<command line>"; the
+// caller has measured the command line already.
+const char kPidPlaceholder[] = "0000000000";
+const size_t kPidDigits = sizeof kPidPlaceholder - 1;
+const size_t kRecordHead = sizeof kStartupVariable + kPidDigits + 3 * 11 + 1;
+
+char** ChildEnvironment(const char* line, size_t length, DWORD flags, WORD show, char** record) {
   size_t count = 0;
   while (environ[count] != nullptr)
     count++;
-  char** env = static_cast<char**>(LayerAlloc((count + 2) * sizeof(char*), false));
+  const size_t slots = (count + 2) * sizeof(char*);
+  char** env = static_cast<char**>(LayerAlloc(slots + kRecordHead + length + 1, false));
   if (env == nullptr) return nullptr;
   size_t n = 0;
   size_t prefix = strlen(kStartupVariable);
@@ -38,32 +48,20 @@ char** ChildEnvironment(void) {
       continue;
     env[n++] = entry;
   }
-  env[n] = nullptr;
-  env[n + 1] = nullptr;
-  return env;
-}
-
-// The start-up record for a child, made before the child exists so that it
-// needs only to write its process ID into the ten digits reserved for it:
-// "<variable>=<ten zeros>,<flags>,<show>,<error mode>,<command line>"; the
-// caller has measured the command line already.
-const size_t kPidDigits = 10;
-char* StartupRecord(const char* line, size_t length, DWORD flags, WORD show) {
-  char head[sizeof kStartupVariable + kPidDigits + 3 * 11 + 1];
-  char* p = Join(head, sizeof head, {{kStartupVariable, sizeof kStartupVariable - 1}, {"=", 1}});
-  for (size_t i = 0; i < kPidDigits; i++)
-    *p++ = '0';
+  *record = reinterpret_cast<char*>(env) + slots;
+  char* p = CopyBytes(*record, kStartupVariable, prefix);
+  *p++ = '=';
+  p = CopyBytes(p, kPidPlaceholder, kPidDigits);
   const unsigned long fields[3] = {flags, show, GetErrorMode()};
   for (unsigned long field : fields) {
     *p++ = ',';
     p = PutDecimal(p, field);
   }
   *p++ = ',';
-  size_t n = static_cast<size_t>(p - head);
-  char* record = static_cast<char*>(LayerAlloc(n + length + 1, false));
-  if (record == nullptr) return nullptr;
-  Join(record, n + length + 1, {{head, n}, {line, length}});
-  return record;
+  *CopyBytes(p, line, length) = 0;
+  env[n] = *record;
+  env[n + 1] = nullptr;
+  return env;
 }
 
 // How the child's exec error comes back. vfork() lends the child this
@@ -99,19 +97,15 @@ int NullStandardStreams(void) {
   return 0;
 }
 
-// Runs in the child: names it in the start-up record, gives it null standard
-// streams, then replaces it with the program. Only system calls and plain
-// stores, as in a vfork() child; the exec error goes back to the parent through
-// the report.
+// Runs in the child: names it in the start-up record, which env holds
+// already, gives it null standard streams, then replaces it with the program.
+// Only system calls and plain stores, as in a vfork() child; the exec error
+// goes back to the parent through the report.
 [[noreturn]] void ExecChild(const char* path, bool alongPath, char** argv, char** env, char* record,
                             const char* directory, ExecReport* report) {
   char* digits = record + sizeof kStartupVariable;
   for (pid_t pid = getpid(), i = kPidDigits; i > 0; i--, pid /= 10)
     digits[i - 1] = static_cast<char>('0' + pid % 10);
-  size_t slot = 0;
-  while (env[slot] != nullptr)
-    slot++;
-  env[slot] = record;
   int error = 0;
   if (directory != nullptr && chdir(directory) != 0) error = errno;
   if (error == 0) error = NullStandardStreams();
@@ -232,11 +226,11 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
     resolved = ERROR_DIRECTORY;
   DWORD startFlags = startup != nullptr ? startup->dwFlags : 0;
   WORD show = startup != nullptr ? startup->wShowWindow : 0;
-  char** env = resolved == ERROR_SUCCESS ? ChildEnvironment() : nullptr;
-  char* record = env != nullptr ? StartupRecord(line, length, startFlags, show) : nullptr;
-  if (resolved == ERROR_SUCCESS && record == nullptr) resolved = ERROR_NOT_ENOUGH_MEMORY;
+  char* record = nullptr;
+  char** env = resolved == ERROR_SUCCESS ? ChildEnvironment(line, length, startFlags, show, &record)
+                                         : nullptr;
+  if (resolved == ERROR_SUCCESS && env == nullptr) resolved = ERROR_NOT_ENOUGH_MEMORY;
   if (resolved != ERROR_SUCCESS) {
-    LayerFree(record);
     LayerFree(env);
     FreeArguments(&args);
     SetLastError(resolved);
@@ -246,7 +240,6 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   int error = 0;
   pid_t pid = StartChild(path, alongPath, args.argv, env, record, directory, &error);
   // Given back newest first, so that the layer's arena takes all of it back.
-  LayerFree(record);
   LayerFree(env);
   FreeArguments(&args);
   if (error != 0) {
