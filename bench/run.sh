@@ -50,6 +50,8 @@ if [ "$write" -eq 1 ]; then
   echo
 fi
 
+scratch=$(mktemp -d /tmp/bench.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
 native=$root/build/bench-native
 static=$root/build/bench-static
 win32=$root/build/bench-win32
@@ -59,12 +61,13 @@ failures=()
 # the floors, dynamic and static; the instructions that each further byte of
 # the request may cost; the size of each .exe.
 request='app.exe;App.lnk'
-# Static pinlink's instructions stand at 1.21 times its floor's: the aim is
-# 1.10, and its budget keeps the 1.25 it had, since the figure moves by a few
-# hundred instructions with the length of the build tree's path
-# (docs/performance.md says where the rest goes).
+# Static pinlink's instructions stand at 1.18 times its floor's, over the 1.10
+# aimed at: the Windows calls' own work natively (the split of the tool's
+# command line, the child's start-up record) costs more than the difference,
+# and docs/performance.md says where the rest goes. Its budget holds what is
+# reached, with room for small changes.
 declare -A instruction_budget=([kovra,dynamic]=1.25 [pinlink,dynamic]=1.25
-                               [kovra,static]=1.10 [pinlink,static]=1.25)
+                               [kovra,static]=1.10 [pinlink,static]=1.20)
 declare -A syscall_budget=([dynamic]=1.30 [static]=1.10)
 per_byte_budget=4
 declare -A exe_budget=([kovra]=6144 [pinlink]=6656 [shortcut]=8192)
@@ -140,26 +143,43 @@ stripped_size() {
   stat -c %s "$tmp/stripped"
 }
 
+# The runs take place in a scratch folder of a fixed name length under /tmp,
+# with copies of the programs, floors and tool of DIR in it: the paths that a
+# run sees (its own, the current directory, HOME) are as long on every
+# machine, wherever the tree was cloned, so its instruction counts do not move
+# with the clone's path (pinlink copies those paths several times, its floor
+# once).
+copies() {
+  local dir=$1 program
+  find "$scratch" -mindepth 1 -delete
+  mkdir -p "$scratch/ours" "$scratch/floor" "$scratch/tool" "$scratch/run/home"
+  cp "$dir/programs/marker/kovra" "$dir/programs/launcher/pinlink" "$scratch/ours/"
+  cp "$dir/bench/tool/shortcut" "$scratch/tool/"
+  for program in kovra pinlink; do
+    cp "$dir/bench/floor/$program" "$scratch/floor/"
+  done
+  run=$scratch/run
+}
+
 # measure_native DIR LINKING LIBRARIES: the tables of one pair of builds in DIR
 # ("dynamic" or "static"), and the budgets, LIBRARIES being the run-time
 # libraries allowed.
 measure_native() {
   local dir=$1 linking=$2 allowed=$3
-  run=$dir/run
-  rm -rf "$run"
-  mkdir -p "$run/home"
+  copies "$dir"
   tmp=$dir/tmp
   mkdir -p "$tmp"
   # Every run sees the same small environment: a HOME of its own (no desktop
   # configuration, so the desktop is $HOME/Desktop) and PATH with the bench's
   # do-nothing tool first.
-  clean_env=(env -i HOME="$run/home" PATH="$dir/bench/tool:/usr/bin:/bin" LC_ALL=C)
+  clean_env=(env -i HOME="$run/home" PATH="$scratch/tool:/usr/bin:/bin" LC_ALL=C)
   for program in kovra pinlink; do
     case $program in
-      kovra) ours=$dir/programs/marker/kovra args=() ;;
-      pinlink) ours=$dir/programs/launcher/pinlink args=("$request") ;;
+      kovra) args=() ;;
+      pinlink) args=("$request") ;;
     esac
-    floor=$dir/bench/floor/$program
+    ours=$scratch/ours/$program
+    floor=$scratch/floor/$program
     # A first run of each leaves the marker file behind, so that every measured
     # run finds it there: the usual case of a repeated run.
     (cd "$run" && "${clean_env[@]}" "$ours" "${args[@]}" && "${clean_env[@]}" "$floor" "${args[@]}")
@@ -212,14 +232,14 @@ measure_native "$static" static none
 # CreateProcessA takes), program and floor alike.
 measure_per_byte() {
   local dir=$1 long
-  run=$dir/run
+  copies "$dir"
   long=$(printf 'a%.0s' $(seq 30000))";App.lnk"
   local -A short_count long_count
   local side binary
   for side in ours floor; do
     case $side in
-      ours) binary=$dir/programs/launcher/pinlink ;;
-      floor) binary=$dir/bench/floor/pinlink ;;
+      ours) binary=$scratch/ours/pinlink ;;
+      floor) binary=$scratch/floor/pinlink ;;
     esac
     short_count[$side]=$(instructions "$binary" "$request")
     long_count[$side]=$(instructions "$binary" "$long")
