@@ -34,7 +34,7 @@ void Put(Text* text, char byte) {
 namespace {
 
 bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
+  return c == '/';
 }
 
 // Takes the last step off an absolute path, never its root.

@@ -20,14 +20,13 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "shortcut/posix/entry.h"
+#include "shortcut/posix/folder.h"
 #include "shortcut/posix/seam.h"
 
 namespace shortcut {
@@ -35,41 +34,6 @@ namespace {
 
 const char kTemporaryStart[] = ".~sc";
 const size_t kSerialDigits = 8;
-
-// What the tool reads of an old entry to see that it is one.
-char head[64 * 1024];
-
-bool FailAt(Message* error, const char* what, const char* folder, const char* name,
-            const char* why) {
-  Fail(error, what, folder, strcmp(folder, "/") == 0 ? "" : "/", name, ": ");
-  Append(error, why);
-  return false;
-}
-
-// Interrupts the wait for the lock; the lock's caller sees EINTR.
-void Wake(int) {}
-
-// Waits for the folder's lock, kLockSeconds at most. The lock goes with the
-// folder's descriptor when the tool ends.
-bool Lock(int dir, const char* folder, Message* error) {
-  struct sigaction wake = {};
-  struct sigaction old = {};
-  wake.sa_handler = Wake;
-  sigaction(SIGALRM, &wake, &old);
-  alarm(kLockSeconds);
-  int code = 0;
-  const bool locked =
-      ToolSeamHit(kToolFlock, &code) ? (errno = code, false) : flock(dir, LOCK_EX) == 0;
-  code = errno;
-  alarm(0);
-  sigaction(SIGALRM, &old, nullptr);
-  if (locked) return true;
-  if (code != EINTR) return Fail(error, "cannot lock ", folder, ": ", strerror(code));
-  char seconds[16];
-  snprintf(seconds, sizeof seconds, "%u", kLockSeconds);
-  return Fail(error, "cannot write in ", folder, ": another run kept it locked for ", seconds,
-              " seconds");
-}
 
 // ".~sc" and eight hexadecimal digits: starting with a dot, so that desktops
 // pass it over, and not ending in ".desktop".
@@ -108,37 +72,6 @@ void RemoveLeftovers(int dir) {
   closedir(list);
 }
 
-// Reads the start of an open file into `head`; its length, or -1.
-ssize_t ReadHead(int fd) {
-  size_t done = 0;
-  while (done < sizeof head) {
-    const ssize_t n = read(fd, head + done, sizeof head - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-// Whether the name is free or holds a desktop entry that may be replaced. The
-// open neither blocks on a pipe nor takes a terminal; a link is followed, and
-// a dangling one counts as a free name (the rename replaces the link itself).
-bool MayReplace(int dir, const char* folder, const char* name, Message* error) {
-  const int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) return true;
-  if (fd < 0) return FailAt(error, "cannot read ", folder, name, strerror(errno));
-  struct stat about;
-  const bool file = fstat(fd, &about) == 0 && S_ISREG(about.st_mode);
-  const ssize_t length = file ? ReadHead(fd) : 0;
-  const int code = errno;
-  close(fd);
-  if (length < 0) return FailAt(error, "cannot read ", folder, name, strerror(code));
-  if (file && IsDesktopEntry(head, static_cast<size_t>(length))) return true;
-  return FailAt(error, "will not replace ", folder, name,
-                "it is not a desktop entry; it is left as it is");
-}
-
 // The permissions of a new file under the umask, with the owner's execute bit
 // that desktops require of a launcher. The umask can only be read by setting
 // it; it is put back at once.
@@ -146,6 +79,32 @@ mode_t EntryMode() {
   const mode_t mask = umask(0);
   umask(mask);
   return (0666 & ~mask) | S_IXUSR;
+}
+
+// Whether the name is free or holds a desktop entry that may be replaced; `same`
+// tells whether it already holds exactly the new text, with the new entry's
+// permissions. The open neither blocks on a pipe nor takes a terminal; a link
+// is followed, and a dangling one counts as a free name (the rename replaces
+// the link itself).
+bool MayReplace(int dir, const char* folder, const char* name, const char* text, size_t length,
+                bool* same, Message* error) {
+  *same = false;
+  const int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return true;
+  if (fd < 0) return FailAt(error, "cannot read ", folder, name, strerror(errno));
+  struct stat about;
+  const bool file = fstat(fd, &about) == 0 && S_ISREG(about.st_mode);
+  const ssize_t read = file ? ReadHead(fd) : 0;
+  const int code = errno;
+  close(fd);
+  if (read < 0) return FailAt(error, "cannot read ", folder, name, strerror(code));
+  const size_t n = static_cast<size_t>(read);
+  if (!file || !IsDesktopEntry(head, n))
+    return FailAt(error, "will not replace ", folder, name,
+                  "it is not a desktop entry; it is left as it is");
+  *same = n == length && static_cast<off_t>(n) == about.st_size && memcmp(head, text, n) == 0 &&
+          (about.st_mode & 07777) == EntryMode();
+  return true;
 }
 
 // Writes the whole text; null when done, else what went wrong. A write that
@@ -235,9 +194,12 @@ bool SaveEntry(const char* folder, const char* name, const char* text, size_t le
                Message* error) {
   const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return Fail(error, "cannot open ", folder, ": ", strerror(errno));
-  const bool saved = Lock(dir, folder, error) &&
-                     (RemoveLeftovers(dir), MayReplace(dir, folder, name, error)) &&
-                     Replace(dir, folder, name, text, length, error);
+  // An entry that already holds this text is left as it is, its time too.
+  bool same = false;
+  const bool saved =
+      LockFolder(dir, folder, error) &&
+      (RemoveLeftovers(dir), MayReplace(dir, folder, name, text, length, &same, error)) &&
+      (same || Replace(dir, folder, name, text, length, error));
   close(dir);
   return saved;
 }

@@ -12,6 +12,9 @@
 #include "shortcut/win/wide.h"
 
 namespace shortcut {
+
+const Paths kSidePaths = Paths::kWindows;
+
 namespace {
 
 // The interfaces' identifiers come from the system headers through __uuidof,

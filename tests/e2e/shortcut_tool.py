@@ -114,9 +114,8 @@ def as_nobody():
 
 
 # One table of awkward texts. Each gives a folder and a program in it, a plain
-# file beside it and the shortcuts' names. A backslash is a separator in every
-# request (pinlink joins with it), so in a path it makes a subfolder and in a
-# name it stands as a blank.
+# file beside it and the shortcuts' names. A backslash separates a path's steps
+# on Windows and is an ordinary character of a name on Linux.
 AWKWARD = [
     "plain",
     "two  blanks",

@@ -118,13 +118,16 @@ class ThroughPinlink(harness.Case):
 class CommandLine(harness.Case):
     def test_the_tool_reads_its_command_line_by_the_windows_rules(self):
         # pinlink doubles a backslash that stands before a closing quotation
-        # mark, so that it stays a backslash; the tool gets the folder itself.
-        folder = self.scratch.path("docs dir")
+        # mark, so that it stays a backslash: on Windows the tool gets the
+        # folder itself, natively a folder whose name ends in a backslash.
+        folder = self.scratch.path("docs dir" if harness.WINE else "docs dir\\")
         os.makedirs(folder)
         links = os.path.join(self.scratch.root, "links")
         os.makedirs(links)
-        line = b'shortcut /A:C /T:"%s\\\\" /F:"%s\\Docs.lnk"' % (
-            harness.system_path(folder).encode(), harness.system_path(links).encode())
+        target = harness.system_path(folder).rstrip("\\")
+        line = b'shortcut /A:C /T:"%s\\\\" /F:"%s%sDocs.lnk"' % (
+            target.encode(), harness.system_path(links).encode(),
+            b"\\" if harness.WINE else b"/")
         self.assertEqual(harness.run("shortcut", line=line, cwd=self.scratch.work,
                                      scratch=self.scratch), 0)
         if harness.WINE:
@@ -133,7 +136,7 @@ class CommandLine(harness.Case):
             self.assertEqual(working.lower(), harness.system_path(folder).lower())
         else:
             entry = harness.read(os.path.join(links, "Docs.desktop")).decode()
-            self.assertIn("URL=file://%s/\n" % folder.replace(" ", "%20"), entry)
+            self.assertIn("URL=file://%s%%5C\n" % folder[:-1].replace(" ", "%20"), entry)
 
 
 class Reports(harness.Case):

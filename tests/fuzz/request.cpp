@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static shortcut::Message error;
   error.length = 0;
   const bool ok =
-      shortcut::ParseRequest(static_cast<int>(blocks.size()), blocks.data(), &request, &error);
+      shortcut::ParseRequest(static_cast<int>(blocks.size()), blocks.data(),
+                             shortcut::Paths::kWindows, &request, &error);
   std::string target;
   std::string file;
   FUZZ_CHECK(ok == ModelAccepts(args, &target, &file));
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char* block : blocks)
       inside = inside || request.file == block + 3;
     FUZZ_CHECK(inside);
-    const char* name = shortcut::ShortcutName(request.file);
+    const char* name = shortcut::ShortcutName(request.file, shortcut::Paths::kWindows);
     FUZZ_CHECK(name >= request.file && name <= request.file + file.size());
     FUZZ_CHECK(std::string(name) == ModelName(file));
     error.length = 0;

@@ -28,15 +28,8 @@ protected:
     fs::create_directory(root_ / "app");
   }
 
-  // A path below the scratch directory, written with backslashes as the
-  // launcher joins them.
-  std::string Joined(const std::string& relative) const {
-    std::string path = root_.string() + "\\" + relative;
-    for (char& c : path) {
-      if (c == '/') c = '\\';
-    }
-    return path;
-  }
+  // A path below the scratch directory.
+  std::string Joined(const std::string& relative) const { return root_.string() + "/" + relative; }
 
   void MakeFile(const std::string& relative, fs::perms mode) const {
     std::ofstream(root_ / relative) << "#!/bin/sh\n";
@@ -117,7 +110,7 @@ TEST_F(Link, PathsAreMadeAbsoluteAndNormal) {
   MakeFile("app/tool", fs::perms::owner_all);
   std::string error;
   // The launcher puts the current directory in front of an absolute target too.
-  ASSERT_TRUE(Write("app\\.\\..\\app\\tool", "Desktop\\\\Tool.lnk", &error)) << error;
+  ASSERT_TRUE(Write("app/./../app/tool", "Desktop//Tool.lnk", &error)) << error;
   EXPECT_NE(Read("Desktop/Tool.desktop").find("Exec=\"" + (root_ / "app/tool").string() + "\"\n"),
             std::string::npos);
 }
