@@ -200,7 +200,8 @@ bool EntryText(Text* out, const char* name, size_t nameLength, const char* targe
   Put(out, "Name=");
   PutStringValue(out, name, nameLength);
   if (application) {
-    Put(out, "\nExec=");
+    // Without an icon desktops show the entry as a page of text.
+    Put(out, "\nIcon=application-x-executable\nExec=");
     PutExecValue(out, target);
     // The folder: the target up to its last "/", or "/" directly below the root.
     const char* slash = target;

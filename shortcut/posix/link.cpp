@@ -39,10 +39,13 @@ bool Absolute(const char* value, char* buffer, Message* error) {
 }
 
 // A regular file that this user may run: the desktop looks the program up the
-// same way and refuses an entry whose program it cannot run.
+// same way and refuses an entry whose program it cannot run. A target that
+// is not there yet is taken for the program that an installer puts there
+// after making its shortcuts.
 bool IsProgram(const char* target) {
   struct stat about;
-  return stat(target, &about) == 0 && S_ISREG(about.st_mode) && access(target, X_OK) == 0;
+  if (stat(target, &about) != 0) return errno == ENOENT;
+  return S_ISREG(about.st_mode) && access(target, X_OK) == 0;
 }
 
 bool CheckText(const char* what, const char* text, Message* error) {

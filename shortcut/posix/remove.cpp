@@ -71,8 +71,10 @@ bool RemoveEntry(const char* folder, const char* name, const char* target, Messa
   // An uninstaller may run after the folder went: nothing is left to remove.
   if (dir < 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
   if (dir < 0) return Fail(error, "cannot open ", folder, ": ", strerror(errno));
+  int lock = -1;
   const bool removed =
-      LockFolder(dir, folder, error) && RemoveIfOurs(dir, folder, name, target, error);
+      LockFolder(dir, folder, &lock, error) && RemoveIfOurs(dir, folder, name, target, error);
+  if (lock >= 0) close(lock);
   close(dir);
   return removed;
 }

@@ -12,13 +12,14 @@ namespace shortcut {
 
 // Puts the entry `text` in the folder under `name`, replacing a desktop entry
 // of that name, so that at every moment the folder holds the old entry or the
-// new one, whole, and a crash afterwards keeps the new one. Runs in one
-// folder take turns: each waits for the folder's lock, kLockSeconds at most.
+// new one, whole, and a crash afterwards keeps the new one. Runs of one user
+// in one folder take turns: each waits for the user's lock of the folder,
+// kLockSeconds at most (shortcut/posix/folder.h).
 // An entry that holds the text already, with the permissions below, is left
 // as it is. Anything at the name that is not a desktop entry is left as it is and the
 // request refused. The file gets the permissions that the umask leaves of
 // rw-rw-rw-, and the owner's execute bit. False with the reason in `error`;
-// the entry is unchanged then (what killed runs left is gone all the same).
+// the entry is unchanged then (what a killed run left is gone all the same).
 bool SaveEntry(const char* folder, const char* name, const char* text, size_t length,
                Message* error);
 

@@ -13,6 +13,10 @@ import tempfile
 
 import harness
 
+# The icon of every application entry: the freedesktop name of a program's
+# icon, which every icon theme has.
+ICON = "application-x-executable"
+
 # The Shell Link header: its size and the class of the shell's link object.
 LINK_HEADER_SIZE = 0x4C
 LINK_CLSID = bytes.fromhex("0114020000000000c000000000000046")

@@ -13,7 +13,8 @@ import unittest
 import uuid
 
 import harness
-from shortcut_tool import as_nobody, entry_mode, read_shell_link, run_tool, tool_dir, tree
+from shortcut_tool import (ICON, as_nobody, entry_mode, read_shell_link, run_tool, tool_dir,
+                           tree)
 
 
 class ThroughPinlink(harness.Case):
@@ -37,15 +38,18 @@ class ThroughPinlink(harness.Case):
         self.make_program("app dir/$tool 100%")
         self.make_program("read me.txt", stat.S_IRUSR | stat.S_IWUSR)
         cases = [
-            (b"app\\tool;Tool.lnk", "Tool.desktop",
-             "Type=Application\nName=Tool\nExec=\"%s/app/tool\"\nPath=%s/app\n" % (work, work)),
-            (b"app dir\\$tool 100%;My Tool.LNK", "My Tool.desktop",
-             "Type=Application\nName=My Tool\nExec=env \"%s/app dir/\\\\$tool 100%%%%\"\n"
-             "Path=%s/app dir\n" % (work, work)),
+            (b"app/tool;Tool.lnk", "Tool.desktop",
+             "Type=Application\nName=Tool\nIcon=%s\nExec=\"%s/app/tool\"\nPath=%s/app\n"
+             % (ICON, work, work)),
+            (b"app dir/$tool 100%;My Tool.LNK", "My Tool.desktop",
+             "Type=Application\nName=My Tool\nIcon=%s\nExec=env \"%s/app dir/\\\\$tool 100%%%%\"\n"
+             "Path=%s/app dir\n" % (ICON, work, work)),
             (b"read me.txt;Read me", "Read me.desktop",
              "Type=Link\nName=Read me\nURL=file://%s/read%%20me.txt\n" % work),
+            # An installer may make the shortcut before the program.
             (b"missing;Gone.lnk", "Gone.desktop",
-             "Type=Link\nName=Gone\nURL=file://%s/missing\n" % work),
+             "Type=Application\nName=Gone\nIcon=%s\nExec=\"%s/missing\"\nPath=%s\n"
+             % (ICON, work, work)),
         ]
         desktop = self.scratch.desktop
         for tail, name, body in cases:
@@ -104,12 +108,12 @@ class ThroughPinlink(harness.Case):
 
     def test_requests_the_tool_refuses_leave_nothing(self):
         # An empty name leaves the shortcut file as the desktop folder and a
-        # backslash, which names no file: the tool refuses the request rather
+        # separator, which names no file: the tool refuses the request rather
         # than write its shortcut somewhere else, and pinlink still ends with 0.
         self.make_program("app/tool")
         places = sorted({self.scratch.work, self.scratch.home, self.scratch.desktop})
         before = [tree(p) for p in places]
-        for tail in [b"app\\tool;", b";"]:
+        for tail in [b"app\\tool;" if harness.WINE else b"app/tool;", b";"]:
             with self.subTest(tail=tail):
                 self.assertEqual(self.pinlink(tail), 0)
                 self.assertEqual([tree(p) for p in places], before)

@@ -81,13 +81,14 @@ class KilledSaves(harness.Case):
 
     def test_a_kill_between_naming_and_rename_is_mended_by_the_next_run(self):
         # The one moment that leaves a file behind: the new entry is complete
-        # under its hidden temporary name. The next run for the entry replaces it.
+        # under its hidden temporary name, marked in the lock. The next run for
+        # the entry removes it.
         old_text = self.start_with(True)
         self.assertEqual(self.killed_at("renameat", 1), -signal.SIGKILL)
         names = sorted(os.listdir(self.scratch.desktop))
         self.assertEqual(len(names), 2, names)
         self.assertEqual(names[1], "Big.desktop")
-        self.assertRegex(names[0], r"^\.~sc[0-9a-f]{8}$")
+        self.assertRegex(names[0], r"^\.~sc[0-9a-f]{16}$")
         self.assertEqual(harness.read(self.entry), old_text)
         self.assertEqual(harness.read(os.path.join(self.scratch.desktop, names[0])),
                          self.new_text)
