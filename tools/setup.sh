@@ -32,9 +32,10 @@ hardening=(clang libclang-rt-dev libglib2.0-dev pkg-config)
 counters=(valgrind strace hyperfine)
 # dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign.
 release=(dpkg-dev osslsigncode)
-# A virtual screen for Wine's desktop, a pointer to click on it and a
-# screenshot tool (ImageMagick's import).
-desktop=(xvfb xdotool imagemagick)
+# A virtual screen for Wine's desktop and for a Linux one (caja's, on a session
+# bus from dbus-launch), a pointer to click on them and a screenshot tool
+# (ImageMagick's import).
+desktop=(xvfb xdotool imagemagick caja dbus-x11)
 
 case "${1:-test}" in
   demo) packages=("${native[@]}") ;;
