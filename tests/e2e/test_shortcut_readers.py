@@ -225,7 +225,7 @@ class ReadersTakeEveryLink(harness.Case):
         cases = []
         # Windows names hold none of * ? < > | and lose blanks at their end.
         for text in [re.sub(r'[*?<>|]', "_", t) for t in AWKWARD] + ["missing"]:
-            folder = os.path.join(self.scratch.work, "in " + text)
+            folder = os.path.join(self.scratch.work, "in " + text.replace("\\", "/"))
             target = os.path.join(folder, "run " + os.path.basename(folder) + ".exe")
             os.makedirs(folder, exist_ok=True)
             if text != "missing":
