@@ -114,6 +114,30 @@ class KilledSaves(harness.Case):
         self.assertEqual(harness.read(self.entry), self.new_text)
 
 
+    def test_without_unnamed_files_a_kill_while_writing_is_mended_by_the_next_run(self):
+        # The temporary file is named from the start; a kill at the text's
+        # write leaves it, marked in the lock, and the next run removes it.
+        log = os.path.join(self.scratch.root, "trace")
+        self.start_with(True)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
+            "strace", "-o", log, "-e", "trace=openat"]), 0)
+        opens = [line for line in harness.read(log).decode().splitlines()
+                 if line.startswith("openat(")]
+        index = 1 + next(i for i, line in enumerate(opens) if "O_TMPFILE" in line)
+        old_text = self.start_with(True)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
+            "strace", "-o", "/dev/null", "-e", "trace=openat,write",
+            "-e", "inject=openat:error=EOPNOTSUPP:when=%d" % index,
+            "-e", "inject=write:signal=KILL:when=1"]), -signal.SIGKILL)
+        names = sorted(os.listdir(self.scratch.desktop))
+        self.assertEqual(len(names), 2, names)
+        self.assertRegex(names[0], r"^\.~sc[0-9a-f]{16}$")
+        self.assertEqual(harness.read(self.entry), old_text)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop), 0)
+        self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
+        self.assertEqual(harness.read(self.entry), self.new_text)
+
+
 @unittest.skipUnless(harness.WINE, "the Windows save; the Linux one is killed in KilledSaves")
 class WineSaves(harness.Case):
     """shortcut.exe killed at chosen system calls of its save under Wine. The
