@@ -220,7 +220,7 @@ class Reports(harness.Case):
         code, lines, _ = run_tool(["/A:C", "/T:t", "/F:" + os.path.dirname(entry) + "/Tool.lnk"],
                                   self.scratch.work)
         self.assertEqual((code, lines), (0, []))
-        self.assertIn(b"\nURL=file://", harness.read(entry))
+        self.assertIn(b"\nType=Application\n", harness.read(entry))
 
     @unittest.skipIf(harness.WINE, "Wine lets root write anywhere; the native run covers this")
     def test_a_desktop_it_may_not_write_to(self):
