@@ -30,8 +30,9 @@ locales=(locales)
 # GLib to build against, whose parsers a fuzz target links to read entries back.
 hardening=(clang libclang-rt-dev libglib2.0-dev pkg-config)
 counters=(valgrind strace hyperfine)
-# dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign.
-release=(dpkg-dev osslsigncode)
+# dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign, zip to
+# pack the Windows package (tar and gzip are in every Debian system).
+release=(dpkg-dev osslsigncode zip)
 # A virtual screen for Wine's desktop, a pointer to click on it and a
 # screenshot tool (ImageMagick's import).
 desktop=(xvfb xdotool imagemagick)
