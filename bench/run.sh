@@ -15,7 +15,9 @@
 #             costs, and the tool's instructions on a desktop of 10 files and
 #             of 10,000;
 #   win32 (win32.sh): the .exe file section by section (objdump -h) and the
-#             run time of both under Wine (hyperfine, both in one invocation).
+#             run time of both under Wine (hyperfine, both in one invocation);
+#   fuzzing (fuzz.sh), with --write only: the executions of each fuzz target
+#             in FUZZ_SECONDS (20 by default).
 #
 # usage: bash bench/run.sh [--check] [--write]
 #
@@ -59,6 +61,7 @@ native=$root/build/bench-native
 static=$root/build/bench-static
 win32=$root/build/bench-win32
 lazy=$root/build/bench-lazy
+fuzz=$root/build/bench-fuzz
 failures=()
 # The dynamic pair's instructions, "ours floor", for the table of BIND_NOW.
 declare -A measured
@@ -92,6 +95,7 @@ declare -A exe_budget=([kovra]=6656 [pinlink]=7168 [shortcut]=10240)
 source bench/common.sh
 source bench/native.sh
 source bench/win32.sh
+source bench/fuzz.sh
 
 build "$native" native
 build "$static" static
@@ -123,6 +127,13 @@ echo "Ours keep the export table, the constants and the import tables in one"
 echo "read-only section, .edata; the floors, which export nothing, call theirs"
 echo ".rdata. The floors carry the same manifest and version record and are"
 echo "linked with the same flags (ASLR and DEP included)."
+echo
+
+if [ "$write" -eq 1 ]; then
+  echo "## Fuzzing (the fuzz preset, fresh corpus on top of the seeds)"
+  echo
+  measure_fuzz "$fuzz"
+fi
 
 if [ "$write" -eq 1 ]; then
   # Standard output goes back to where it went; once the copy has ended, the
