@@ -5,15 +5,16 @@
 # nothing else (bench/native, bench/win32; bench/README.md says what each one
 # does). Builds the programs as the presets native, static and win32 ship them
 # and the floors with the same settings, in trees of its own (build/bench-native,
-# build/bench-static, build/bench-win32), and prints Markdown tables, program
-# and floor side by side:
+# build/bench-static, build/bench-win32; build/bench-lazy, the native build
+# without BIND_NOW; build/bench-fuzz with --write), and prints Markdown tables,
+# program and floor side by side:
 #
 #   natively (native.sh): instructions per run (callgrind), system calls per
 #             run (strace -f, the started tool included), wall time
 #             (hyperfine, both in one invocation), stripped size and run-time
-#             libraries (ldd), what each further byte of pinlink's request
-#             costs, and the tool's instructions on a desktop of 10 files and
-#             of 10,000;
+#             libraries (ldd), what BIND_NOW costs the dynamic pair, what each
+#             further byte of pinlink's request costs, and the tool's
+#             instructions on a desktop of 10 files and of 10,000;
 #   win32 (win32.sh): the .exe file section by section (objdump -h) and the
 #             run time of both under Wine (hyperfine, both in one invocation);
 #   fuzzing (fuzz.sh), with --write only: the executions of each fuzz target
