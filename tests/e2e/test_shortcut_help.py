@@ -11,12 +11,10 @@ import unittest
 import harness
 from shortcut_tool import run_tool, tree
 
-VERSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
-
-
 def project_version():
-    with open(VERSION) as f:
-        return re.search(r"project\([^)]*VERSION\s+([0-9.]+)", f.read()).group(1)
+    """The project's version as the build under test was configured with it."""
+    with open(os.path.join(harness.BUILD, "CMakeCache.txt")) as f:
+        return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.+)$", f.read(), re.M).group(1)
 
 
 class QuestionsAboutTheTool(harness.Case):

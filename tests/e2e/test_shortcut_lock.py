@@ -23,7 +23,7 @@ import harness
 # on x86-64: nanosleep and clock_nanosleep.
 SLEEPS = {"35", "230"}
 OLD = b"[Desktop Entry]\nType=Link\nName=old\nURL=file:///old\n"
-OTHER = 2902  # an ID that no account uses
+OTHER = 2912  # an ID that no account uses, and none of the other tests
 
 
 def lock_name(folder):
@@ -126,7 +126,7 @@ class TheLock(harness.Case):
 @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
                      "needs root and setpriv to act as two users")
 class NobodyElseStallsARun(harness.Case):
-    CALLER = 2901  # IDs that no account uses
+    CALLER = 2911  # IDs that no account uses, and none of the other tests
 
     def setUp(self):
         super().setUp()
