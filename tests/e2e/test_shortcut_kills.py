@@ -114,9 +114,10 @@ class KilledSaves(harness.Case):
         self.assertEqual(harness.read(self.entry), self.new_text)
 
 
-    def test_without_unnamed_files_a_kill_while_writing_is_mended_by_the_next_run(self):
-        # The temporary file is named from the start; a kill at the text's
-        # write leaves it, marked in the lock, and the next run removes it.
+    def test_without_unnamed_files_a_kill_after_writing_is_mended_by_the_next_run(self):
+        # The temporary file is named from the start; a kill once the text is
+        # written (at the mode, which only the save sets) leaves it, marked in
+        # the lock, and the next run removes it.
         log = os.path.join(self.scratch.root, "trace")
         self.start_with(True)
         self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
@@ -126,9 +127,9 @@ class KilledSaves(harness.Case):
         index = 1 + next(i for i, line in enumerate(opens) if "O_TMPFILE" in line)
         old_text = self.start_with(True)
         self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
-            "strace", "-o", "/dev/null", "-e", "trace=openat,write",
+            "strace", "-o", "/dev/null", "-e", "trace=openat,fchmod",
             "-e", "inject=openat:error=EOPNOTSUPP:when=%d" % index,
-            "-e", "inject=write:signal=KILL:when=1"]), -signal.SIGKILL)
+            "-e", "inject=fchmod:signal=KILL:when=1"]), -signal.SIGKILL)
         names = sorted(os.listdir(self.scratch.desktop))
         self.assertEqual(len(names), 2, names)
         self.assertRegex(names[0], r"^\.~sc[0-9a-f]{16}$")

@@ -176,10 +176,18 @@ class NobodyElseStallsARun(harness.Case):
                 os.rmdir(self.fallback)
 
 
+def thread_sanitized():
+    with open(os.path.join(harness.BUILD, "CMakeCache.txt")) as f:
+        return "\nSANITIZE:STRING=thread\n" in f.read()
+
+
 @unittest.skipIf(harness.WINE, "the file-size limit is the Linux side")
 class AFileSizeLimit(harness.Case):
     def test_a_write_past_the_limit_is_reported_and_the_old_entry_stays(self):
         import resource
+        if thread_sanitized():
+            self.skipTest("ThreadSanitizer's runtime ends a process on SIGXFSZ even when the "
+                          "process ignores it")
         entry = os.path.join(self.scratch.desktop, "Tool.desktop")
         with open(entry, "wb") as f:
             f.write(OLD)
