@@ -12,7 +12,9 @@ set -euo pipefail
 
 # Package groups, each for one part of the work.
 native=(cmake ninja-build g++ python3 file)
-unit=(libgtest-dev)
+# GoogleTest for the unit tests; pytest, from Debian's Python, runs the
+# end-to-end modules and writes their JUnit reports.
+unit=(libgtest-dev python3-pytest)
 # The cross compiler for the Windows programs, and Wine to run them: the
 # release only builds them, the tests and the benchmark run them.
 mingw=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
