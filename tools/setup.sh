@@ -8,6 +8,8 @@
 #   bash tools/setup.sh bench   the benchmark: both builds, Wine, the counters
 #   bash tools/setup.sh release the release packages (tools/release.sh)
 #   bash tools/setup.sh test    everything the test command runs (the default)
+#   bash tools/setup.sh GROUP --list   prints that group's packages, one a line,
+#                                      and installs nothing
 set -euo pipefail
 
 # Package groups, each for one part of the work.
@@ -48,10 +50,14 @@ case "${1:-test}" in
               "${locales[@]}" "${hardening[@]}" "${counters[@]}" "${release[@]}" "${desktop[@]}")
     ;;
   *)
-    echo "usage: bash tools/setup.sh [demo|desktop|bench|release|test]" >&2
+    echo "usage: bash tools/setup.sh [demo|desktop|bench|release|test] [--list]" >&2
     exit 2
     ;;
 esac
+if [ "${2:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
