@@ -8,9 +8,9 @@ last-error code before each guarded call, and every argument of
 CreateProcessA and WaitForSingleObject. Wine's debugger, stopped in
 GetStartupInfoA and CreateProcessA, shows the start-up records the program
 hands them. A further test shows which "shortcut" wins when one stands beside
-pinlink.exe and another in the current directory. Natively, the tool is never found through a
-PATH entry that is not absolute, and it starts with /dev/null as its standard
-streams.
+pinlink.exe and another in the current directory. Natively, the tool is never
+found through a PATH entry that is not absolute, and it starts with /dev/null
+as its standard streams.
 """
 
 import ast
@@ -62,6 +62,14 @@ def image_size(path):
     data = harness.read(path)
     (pe,) = struct.unpack_from("<I", data, 0x3C)
     return struct.unpack_from("<I", data, pe + 24 + 56)[0]
+
+
+def image_base(path):
+    """ImageBase from the executable's optional header (PE32), where Wine
+    loads a program that has no relocations."""
+    data = harness.read(path)
+    (pe,) = struct.unpack_from("<I", data, 0x3C)
+    return struct.unpack_from("<I", data, pe + 24 + 28)[0]
 
 
 def own_calls(trace, exe):
@@ -141,7 +149,7 @@ def start_up_records(exe, tail, env, cwd):
     CreateProcessA, as their bytes at the moment of each call, read by Wine's
     debugger stopped in each function. The debugger ends the program at the
     second stop, before the tool starts."""
-    image = (0x400000, 0x400000 + image_size(exe))
+    image = (image_base(exe), image_base(exe) + image_size(exe))
     commands = ["break GetStartupInfoA", "break CreateProcessA", "cont", "x /256x $esp",
                 "cont", "x /256x $esp", "kill", "quit"]
     done = subprocess.run(["winedbg", exe, tail], input="\n".join(commands) + "\n", env=env,
