@@ -64,14 +64,6 @@ def image_size(path):
     return struct.unpack_from("<I", data, pe + 24 + 56)[0]
 
 
-def image_base(path):
-    """ImageBase from the executable's optional header (PE32), where Wine
-    loads a program that has no relocations."""
-    data = harness.read(path)
-    (pe,) = struct.unpack_from("<I", data, 0x3C)
-    return struct.unpack_from("<I", data, pe + 24 + 28)[0]
-
-
 def own_calls(trace, exe):
     """The calls that the program's own code made, in order, as tuples (function,
     arguments, return value), read from a trace with +relay and +loaddll: those
@@ -138,8 +130,10 @@ def expected_calls(own, walked=b""):
     return FRAME_START + calls + FRAME_END
 
 
-# A stack dump of Wine's debugger: an address and up to four words.
+# A stack dump of Wine's debugger: an address and up to four words; and a
+# module of its list: where it lies, and its name.
 DUMP = re.compile(r"0x([0-9a-f]{8}):((?: +[0-9a-f]{8})+)")
+MODULE = re.compile(r"^PE\s+([0-9a-f]{8})-([0-9a-f]{8})\s.*\s(\S+)$")
 STARTUPINFOA_SIZE = 68
 STARTUPINFOA_FLAGS = 44  # offset of dwFlags
 
@@ -149,14 +143,18 @@ def start_up_records(exe, tail, env, cwd):
     CreateProcessA, as their bytes at the moment of each call, read by Wine's
     debugger stopped in each function. The debugger ends the program at the
     second stop, before the tool starts."""
-    image = (image_base(exe), image_base(exe) + image_size(exe))
-    commands = ["break GetStartupInfoA", "break CreateProcessA", "cont", "x /256x $esp",
-                "cont", "x /256x $esp", "kill", "quit"]
+    commands = ["break GetStartupInfoA", "break CreateProcessA", "cont", "info share",
+                "x /256x $esp", "cont", "x /256x $esp", "kill", "quit"]
     done = subprocess.run(["winedbg", exe, tail], input="\n".join(commands) + "\n", env=env,
                           cwd=cwd, capture_output=True, text=True, errors="replace",
                           timeout=BOUND)
-    dumps, words = [], None
+    name = os.path.splitext(os.path.basename(exe))[0].lower()
+    dumps, words, image = [], None, None
     for line in done.stdout.splitlines():
+        m = MODULE.match(line)
+        if m and m.group(3).lower() == name:
+            image = (int(m.group(1), 16), int(m.group(2), 16))
+            continue
         m = DUMP.search(line)
         if not m:
             continue
@@ -165,7 +163,7 @@ def start_up_records(exe, tail, env, cwd):
             words = (address, [])
             dumps.append(words)
         words[1].extend(int(w, 16) for w in m.group(2).split())
-    assert len(dumps) == 2, done.stdout[-2000:]
+    assert image is not None and len(dumps) == 2, done.stdout[-2000:]
     records = []
     for (base, stack), record_argument in zip(dumps, [0, 8]):
         # The first word that points into the program is the return address
