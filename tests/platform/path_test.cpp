@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // The layer's reading of a target's form. (Its code page, UTF-8, has no lead
-// bytes: the command-line table's cases of bytes from 0x80 up show that the
-// launcher's walk by characters keeps every byte.)
+// bytes: the command-line table's case of bytes from 0x80 up before a trailing
+// backslash shows that the launcher's walk by characters counts that
+// backslash.)
 #include "platform/api.h"
 
 #include "tests/platform/joined.h"
