@@ -4,10 +4,10 @@
 //
 // Runs for one shortcut are serialised by a named mutex, whose name comes from
 // the shortcut's whole path: a run waits up to a minute for it, and a mutex
-// whose owner was killed counts as taken. Holding it, a run reads the file at
-// the name: it refuses to replace one that is not a Shell Link, and leaves
-// one that holds the new bytes already as it is. Otherwise it first removes
+// whose owner was killed counts as taken. Holding it, a run first removes
 // what a killed run for the shortcut left (shortcut/win/temporary.cpp), then
+// reads the file at the name: it refuses to replace one that is not a Shell
+// Link, and leaves one that holds the new bytes already as it is. Otherwise it
 // writes the new bytes to a temporary file of its own in the same folder,
 // marked for deletion as soon as it is open: if the tool is killed while it
 // writes, the system removes the file when it closes the tool's handles.
@@ -59,11 +59,16 @@ void WriteKey(const wchar_t* path, wchar_t* key) {
 
 // Takes the lock of the shortcut with this key, a mutex named by the key in
 // the session's namespace: waits up to a minute for a run that holds it; a
-// lock whose holder was killed is taken as it is.
+// lock whose holder was killed is taken as it is. Holding it, a run first
+// removes what a killed run for the shortcut left, whether it then creates
+// the link or removes it.
 HANDLE Lock(const wchar_t* key, const char* text, Message* error) {
   HANDLE mutex = CreateMutexW(nullptr, FALSE, key);
   const DWORD waited = mutex != nullptr ? WaitForSingleObject(mutex, 60000) : WAIT_FAILED;
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return mutex;
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    CleanUpAfterKilledRun(key);
+    return mutex;
+  }
   // A minute gone gives the system's words for a wait that timed out;
   // anything else, the last error.
   if (waited == WAIT_TIMEOUT)
@@ -87,7 +92,6 @@ bool Save(const wchar_t* path, const wchar_t* key, const char* text, const void*
           Message* error) {
   if (NameStart(path) + kTemporaryNameLength >= MAX_PATH)
     return Fail(error, "cannot save ", text, ": path too long");
-  CleanUpAfterKilledRun(key);
   wchar_t temporary[MAX_PATH];
   bool marked = false;
   HANDLE file = CreateTemporary(path, key, temporary, &marked);
@@ -142,8 +146,9 @@ Found ReadExisting(const wchar_t* path, DWORD access, const char* verb, const ch
     CloseHandle(file);
     return Found::kRefused;
   }
-  // A file that fills the room is larger than any link the tool writes.
-  if (count == kLinkRoom || !IsShellLink(bytes, count)) {
+  // A link larger than the room is read in part: it differs from any link
+  // the tool writes, and its start still holds its target.
+  if (!IsShellLink(bytes, count)) {
     Fail(error, verb, text, ": a file that is not a shortcut stands there");
     CloseHandle(file);
     return Found::kRefused;

@@ -21,12 +21,12 @@ struct LinkStart {
 extern const LinkStart kLinkStart;
 
 // Room for a link's bytes: a link holds its paths and a few headers, far less
-// than this. A larger file is none that the tool wrote.
+// than this. A larger file is none that the tool wrote, and is read in part.
 const DWORD kLinkRoom = 65536;
 
 // The lock of the runs for the shortcut at `path`, taken: a named mutex that
-// a run waits up to a minute for. Null, with the line in `error`, when it
-// cannot be taken.
+// a run waits up to a minute for; what a killed run for the shortcut left is
+// then removed. Null, with the line in `error`, when it cannot be taken.
 HANDLE TakeLock(const wchar_t* path, const char* text, Message* error);
 
 // What stands at a shortcut's name.

@@ -203,9 +203,9 @@ class PlantedLinks(unittest.TestCase):
         for path in [self.target, self.other]:
             open(path, "wb").close()
 
-    def run_victim(self, strace=(), target=None):
+    def run_victim(self, strace=(), target=None, action="C"):
         argv = list(strace) + self.as_victim(
-            ["wine", self.tool, "/A:C", "/T:" + harness.system_path(target or self.target),
+            ["wine", self.tool, "/A:" + action, "/T:" + harness.system_path(target or self.target),
              "/F:" + harness.system_path(self.link)])
         return subprocess.run(argv, cwd=self.work, env=self.env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -304,11 +304,15 @@ class PlantedLinks(unittest.TestCase):
                 self.assertEqual(os.listdir(self.shared), ["Tool.lnk"])
 
     def test_a_leftover_of_the_victims_own_is_removed(self):
+        # By the next run for the shortcut, a creation or a removal.
         self.killed_at_the_close_of_its_temporary_file()
         self.assertEqual(self.run_victim(), 0)
         self.assertEqual(os.listdir(self.shared), ["Tool.lnk"])
         self.check_link()
-
+        self.killed_at_the_close_of_its_temporary_file()
+        # The link that stands after the kill is the old one, to this target.
+        self.assertEqual(self.run_victim(target=self.other, action="D"), 0)
+        self.assertEqual(os.listdir(self.shared), [])
 
 if __name__ == "__main__":
     unittest.main()
