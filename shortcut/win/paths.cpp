@@ -43,7 +43,7 @@ size_t WithoutTrailingDots(const wchar_t* text, size_t length) {
 // anywhere but right after a drive's letter ("http://host", "file:///C:/x").
 // The quotation mark is the request parser's to refuse. A leading "\\?\"
 // (the system's prefix for a path taken as it is) is the exception.
-const char* WhyNoFile(const wchar_t* target) {
+bool CanBeFile(const wchar_t* target) {
   const wchar_t kLiteral[] = L"\\\\?\\";
   size_t start = 0;
   while (start < 4 && target[start] == kLiteral[start])
@@ -52,12 +52,12 @@ const char* WhyNoFile(const wchar_t* target) {
   const wchar_t* path = target + start;
   for (size_t i = 0; path[i] != 0; ++i) {
     const wchar_t c = path[i];
-    if (c == ':' && !(i == 1 && IsLetter(path[0])))
-      return ": it can never be a file (a colon not after a drive letter)";
-    if (c < 0x20 || c == '<' || c == '>' || c == '|' || c == '?' || c == '*')
-      return ": it can never be a file (a character that Windows forbids in a path)";
+    const bool driveColon = c == ':' && i == 1 && IsLetter(path[0]);
+    if ((c == ':' && !driveColon) || c < 0x20 || c == '<' || c == '>' || c == '|' || c == '?' ||
+        c == '*')
+      return false;
   }
-  return nullptr;
+  return true;
 }
 
 // The shortcut's own name in the /F: value as the system will use it, after
@@ -73,10 +73,10 @@ const char* WhyNoName(const wchar_t* file) {
   }
   if (start == 0 && length >= 2 && IsLetter(file[0]) && file[1] == ':') start = 2;
   length = WithoutTrailingDots(file + start, length - start);
-  if (length == 0) return "the shortcut's name is only dots and blanks, which Windows drops";
+  // The lines are those of the request's rules for the name as given.
+  if (length == 0) return "the shortcut file has no name";
   if (length == kEndingLength && EndsInLnk(file + start, length))
-    return "the shortcut's name is only the ending .lnk once Windows drops its last dots and "
-           "blanks";
+    return "the shortcut's name is only the ending .lnk";
   return nullptr;
 }
 
@@ -108,9 +108,9 @@ bool EndInLnk(wchar_t* path, const char* value, Message* error) {
 } // namespace
 
 bool RequestPaths(const Request& request, wchar_t* target, wchar_t* file, Message* error) {
-  const char* why = WhyNoFile(WideValue(request.target));
-  if (why != nullptr) return Fail(error, "cannot make a shortcut to ", request.target, why);
-  why = WhyNoName(WideValue(request.file));
+  if (!CanBeFile(WideValue(request.target)))
+    return Fail(error, "cannot make a shortcut to ", request.target, ": it can never be a file");
+  const char* why = WhyNoName(WideValue(request.file));
   if (why != nullptr) return Fail(error, why, ": ", request.file);
   return FullPath(request.target, target, error) && FullPath(request.file, file, error) &&
          EndInLnk(file, request.file, error);

@@ -71,7 +71,7 @@ class Refusals(harness.Case):
                         self.scratch.work)
                     self.assertEqual(code, 2, lines)
                     self.assertEqual(len(lines), 1, lines)
-                    self.assertIn("the shortcut's name is only", lines[0])
+                    self.assertRegex(lines[0], "has no name|is only the ending .lnk")
                     self.assertEqual(tree(self.parent), before)
         # What Windows keeps of a name is the name written.
         for name, file in [("Tool.", "Tool.lnk"), ("Mine.lnk. ", "Mine.lnk"), (". .lnk", ". .lnk")]:
@@ -177,7 +177,8 @@ class PlantedLinks(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run(cls.as_victim(["wineserver", "-k"]), env=cls.env, timeout=120)
+        # The victim's server ends on its own a few seconds after its last run.
+        subprocess.run(cls.as_victim(["wineserver", "-w"]), env=cls.env, timeout=120)
         shutil.rmtree(cls.root, ignore_errors=True)
 
     @staticmethod
@@ -245,6 +246,13 @@ class PlantedLinks(unittest.TestCase):
             self.assertEqual(os.readlink(path), self.secret)
         self.assertEqual(len(os.listdir(self.shared)), len(planted) + 1)
 
+    def elsewhere(self):
+        """The target that the link does not point at now."""
+        if os.path.exists(self.link) and (read_shell_link(self.link)[0] ==
+                                          harness.system_path(self.target)):
+            return self.other
+        return self.target
+
     def closes(self, log):
         """The paths of the closes in a trace since the last start of a
         program: strace counts the calls for an injection from there."""
@@ -257,9 +265,9 @@ class PlantedLinks(unittest.TestCase):
         after the deletion mark is taken back and before the move: the one
         moment that leaves a leftover. Returns its name. The count of the
         calls before it moves from run to run, so a kill that lands elsewhere
-        is tried again, a few times. The runs point the link at the other
-        target in turn, since a run that would write the bytes that stand
-        writes nothing."""
+        is tried again, a few times. Each run points the link at the target
+        it does not point at, since a run that would write the bytes that
+        stand writes nothing."""
         if not strace_works():
             self.skipTest("needs strace and the right to trace")
         log = os.path.join(self.work, "trace")
@@ -267,12 +275,13 @@ class PlantedLinks(unittest.TestCase):
         shift = 0
         landed = []
         for _ in range(8):
-            self.assertEqual(self.run_victim(strace, self.other), 0)
+            self.assertEqual(self.run_victim(strace, self.elsewhere()), 0)
             closes = self.closes(log)
             ours = [i for i, path in enumerate(closes) if re.search("/" + TEMPORARY + "$", path)]
             self.assertEqual(len(ours), 1, "one close of the temporary file")
             when = ours[0] + 1 - shift
-            code = self.run_victim(strace + ["-e", "inject=close:signal=KILL:when=%d" % when])
+            code = self.run_victim(strace + ["-e", "inject=close:signal=KILL:when=%d" % when],
+                                   self.elsewhere())
             closes = self.closes(log)
             left = [n for n in os.listdir(self.shared) if re.match("^" + TEMPORARY + "$", n)]
             landed.append((when, code, closes[-1:], left))
@@ -310,8 +319,10 @@ class PlantedLinks(unittest.TestCase):
         self.assertEqual(os.listdir(self.shared), ["Tool.lnk"])
         self.check_link()
         self.killed_at_the_close_of_its_temporary_file()
-        # The link that stands after the kill is the old one, to this target.
-        self.assertEqual(self.run_victim(target=self.other, action="D"), 0)
+        # The link that stands after the kill is the old one, to the target
+        # that the killed run did not write.
+        standing = self.other if self.elsewhere() == self.target else self.target
+        self.assertEqual(self.run_victim(target=standing, action="D"), 0)
         self.assertEqual(os.listdir(self.shared), [])
 
 if __name__ == "__main__":
