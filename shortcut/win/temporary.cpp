@@ -2,7 +2,7 @@
 // Each run's temporary file and its mark. The file's name is random, so that
 // no one can plant anything under it in advance, and it is created
 // exclusively. While it exists, the run's mark, a value named by the
-// shortcut's key under the user's own registry key, records its path and its
+// shortcut's key under a volatile key of the user's, records its path and its
 // identity in the file system (volume and file index); the run drops the mark
 // once the file is gone or in place. So a mark found by the next run is the
 // sign of a killed run, and the only place where a leftover can be: no run
@@ -15,7 +15,10 @@
 namespace shortcut {
 namespace {
 
-const wchar_t kMarks[] = L"Software\\pinlink and kovra\\shortcut";
+// Volatile: the key lives in memory and is gone when the user logs off, so the
+// tool leaves nothing in the registry; a leftover of a run killed before then
+// stays as a hidden file, the smaller harm.
+const wchar_t kMarks[] = L"Software\\pinlink-kovra shortcut marks";
 
 // Where a run's temporary file is, and which file it is.
 struct Mark {
@@ -30,8 +33,8 @@ struct Mark {
 HKEY Marks() {
   static HKEY marks = nullptr;
   if (marks == nullptr)
-    RegCreateKeyExW(HKEY_CURRENT_USER, kMarks, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                    nullptr, &marks, nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, kMarks, 0, nullptr, REG_OPTION_VOLATILE,
+                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &marks, nullptr);
   return marks;
 }
 
