@@ -70,13 +70,6 @@ DWORD CodeOfErrno(int error);
 // Sets the last-error code from an errno value saved right after the failing call.
 void SetLastErrno(int error);
 
-// Whether the file calls have set SIGIO to be ignored (see CreateFileA), and
-// whether WriteFile has set SIGPIPE to be ignored; an ignored signal stays
-// ignored across exec, so a child started afterwards gets the default back
-// for each before its exec.
-bool LeaseBreaksIgnored(void);
-bool BrokenPipesIgnored(void);
-
 // Working memory of the layer: small blocks come from a static arena, larger
 // ones from the C library. Never counted or failed by the fault seam.
 void* LayerAlloc(size_t bytes, bool zero);

@@ -20,7 +20,7 @@ namespace {
 // its holder, and SIGIO ends a process by default. The lease here is held for
 // two system calls only, yet an open that falls between them must not end the
 // program: SIGIO is ignored from the first lease on. Children get it back at
-// their start (LeaseBreaksIgnored).
+// their start (CreateProcessA).
 bool gLeaseBreaksIgnored = false;
 
 void IgnoreLeaseBreaks(void) {
@@ -269,8 +269,4 @@ bool OpenedElsewhere(int fd) {
     if (wait == kWaits) return true;
     poll(nullptr, 0, 1 << wait);
   }
-}
-
-bool LeaseBreaksIgnored(void) {
-  return __atomic_load_n(&gLeaseBreaksIgnored, __ATOMIC_ACQUIRE);
 }
