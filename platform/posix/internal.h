@@ -5,6 +5,7 @@
 #define PLATFORM_POSIX_INTERNAL_H
 
 #include "platform/copy.h"
+#include "platform/decimal.h"
 #include "platform/posix/api.h"
 #include "platform/posix/seam.h"
 
@@ -15,20 +16,6 @@
 // Takes note of the process's arguments and start-up record; main() calls it
 // before it hands over to the frame.
 void PlatformStart(int argc, char** argv);
-
-// Writes the number in decimal at out and returns the position behind it: the
-// layer builds its few texts so, instead of with printf, which is slow to set up.
-inline char* PutDecimal(char* out, unsigned long value) {
-  char digits[20];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0)
-    *out++ = digits[--n];
-  return out;
-}
 
 // A counted piece of text, for Join.
 struct Piece {
