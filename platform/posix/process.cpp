@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,35 +61,6 @@ char** ChildEnvironment(const char* line, size_t length, DWORD flags, WORD show)
   return env;
 }
 
-#if defined(PLATFORM_SPAWN)
-// Starts the child with posix_spawn and returns its process ID, or -1 with
-// *error set to the errno of a start that failed.
-pid_t StartChild(const char* path, char** argv, char** env, const char* directory, int* error) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  if (directory != nullptr) posix_spawn_file_actions_addchdir_np(&actions, directory);
-  posix_spawn_file_actions_addclose(&actions, 0);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
-  posix_spawn_file_actions_adddup2(&actions, 0, 1);
-  posix_spawn_file_actions_adddup2(&actions, 0, 2);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int signal : {SIGPIPE, SIGIO, SIGXFSZ})
-    sigaddset(&defaults, signal);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = -1;
-  *error = posix_spawn(&pid, path, &actions, &attributes, argv, env);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return *error != 0 ? -1 : pid;
-}
-#else
 // How the child's exec error comes back. vfork() lends the child this
 // process's memory until its exec, so the child writes the error here; the
 // parent runs on only once the child has done its exec or its exit, and needs
@@ -114,10 +84,10 @@ struct ChildStart {
 };
 
 // Runs in the child, which a vfork() child only may: system calls on the
-// child's own state and nothing else (no C library call that keeps state, no
-// store into the parent's memory but the one error word), then execve or
-// _exit. A Windows child starts with no signal blocked and no disposition of
-// its parent; the mask and the three that the layer or its caller may have
+// child's own state and nothing else (no C library call that keeps state; in
+// the parent's memory only errno, which the parent does not read afterwards,
+// and the one error word), then execve or _exit. A Windows child starts with no signal blocked and
+// no disposition of its parent; the mask and the three that the layer or its caller may have
 // changed are set here, in the child, so that a signal the parent blocks
 // while it is pending is never delivered to the parent. The standard streams
 // become /dev/null: a child of a windowless Windows program gets none, and
@@ -178,7 +148,6 @@ pid_t StartChild(const char* path, char** argv, char** env, const char* director
   if (pid > 0 && *error != 0) waitpid(pid, nullptr, 0);
   return *error != 0 ? -1 : pid;
 }
-#endif
 
 DWORD ExitCodeOf(int status) {
   if (WIFEXITED(status)) return static_cast<DWORD>(WEXITSTATUS(status));
