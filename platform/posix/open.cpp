@@ -79,7 +79,9 @@ bool MayFollow(const char* path) {
 
 // The same rule for each link of the chain that starts at path: the kernel
 // follows them all. The names are read only to judge the links; the open
-// itself goes through the name it was given.
+// itself goes through the name it was given. The chain ends at a name that is
+// no link or does not exist; a link that cannot be read, or whose next name
+// is too long to judge, is not followed: no length skips the rule.
 bool MayFollowChain(const char* path) {
   const int kLinkLimit = 40; // the kernel's own limit of links in one name
   char hop[PATH_MAX];
@@ -88,13 +90,14 @@ bool MayFollowChain(const char* path) {
     if (!MayFollow(hop)) return false;
     char target[PATH_MAX];
     ssize_t n = readlink(hop, target, sizeof target);
-    if (n < 0 || n == static_cast<ssize_t>(sizeof target)) return true;
+    if (n < 0) return errno == EINVAL || errno == ENOENT;
+    if (n == static_cast<ssize_t>(sizeof target)) return false;
     // A relative target is read against the folder that holds the link.
     char* slash = strrchr(hop, '/');
     size_t keep = target[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - hop) + 1;
     char next[PATH_MAX];
     if (Join(next, sizeof next, {{hop, keep}, {target, static_cast<size_t>(n)}}) == nullptr)
-      return true;
+      return false;
     Join(hop, sizeof hop, {PieceOf(next)});
   }
   return true;

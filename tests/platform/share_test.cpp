@@ -121,6 +121,25 @@ TEST(CreateFile, ADanglingLinkMakesTheFileItLeadsTo) {
   }
 }
 
+// A chain whose next name is too long to judge is not followed, even in a
+// folder of the caller's alone: a link of 4,094 bytes that leads, by way of
+// "./" over and over, to a file beside it. The kernel would follow it.
+TEST(CreateFile, AChainTooLongToJudgeIsNotFollowed) {
+  ScratchDir dir;
+  std::filesystem::permissions(dir.path(), static_cast<std::filesystem::perms>(0700));
+  dir.Write("target", "before");
+  // The longest text a link holds is 4,095 bytes; with the folder's path in
+  // front it no longer fits in a path.
+  std::string far = "target";
+  while (far.size() + 2 <= 4094)
+    far = "./" + far;
+  std::filesystem::create_symlink(far, dir.File("name"));
+  SetLastError(0);
+  EXPECT_EQ(Open(dir.File("name"), GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dir.Read("target"), "before");
+}
+
 // In a folder that others than the caller may write, no link at the name is
 // followed, whoever owns it and whether or not its target exists, and a file
 // with a second name is neither read nor written: ERROR_ACCESS_DENIED, for
