@@ -9,11 +9,15 @@ import subprocess
 import unittest
 
 import harness
+import test_package
 import test_pinlink
 
 NAME = "kovra.flg"
 MARKER = b"kovra\r\n"
 PAIRS = 1000
+# ThreadSanitizer's runtime writes a file of its own before the program starts,
+# and a size limit ends it there.
+SIZE_LIMIT_WORKS = "thread" not in (test_package.cache_value("SANITIZE") or "")
 
 
 @unittest.skipIf(harness.WINE, "the share-mode protocol and the signal are the native layer's")
@@ -36,6 +40,7 @@ class Limits(harness.Case):
         return subprocess.run(["sh", "-c", 'ulimit -f 0 && exec "$@"', "sh"] + argv,
                               cwd=self.scratch.work, env=env, timeout=60).returncode
 
+    @unittest.skipUnless(SIZE_LIMIT_WORKS, "the sanitizer's runtime writes a file at its start")
     def test_a_file_size_limit_fails_the_write_and_kovra_ends_with_0(self):
         marker = self.scratch.path(NAME)
         for existing in (False, True):
@@ -47,6 +52,7 @@ class Limits(harness.Case):
                 # The write failed: the file holds nothing it should not.
                 self.assertEqual(harness.read(marker), b"")
 
+    @unittest.skipUnless(SIZE_LIMIT_WORKS, "the sanitizer's runtime writes a file at its start")
     def test_a_file_size_limit_leaves_pinlink_its_exit_code_0(self):
         env = harness.environment(self.scratch, [test_pinlink.stand_in_dir()])
         self.assertEqual(self.run_limited([harness.program("pinlink"), "app;Tool.lnk"], env), 0)
