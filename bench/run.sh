@@ -61,7 +61,7 @@ failures=()
 # the floors, dynamic and static; the instructions that each further byte of
 # the request may cost; the size of each .exe.
 request='app.exe;App.lnk'
-# Static pinlink's instructions stand at 1.18 times its floor's, over the 1.10
+# Static pinlink's instructions stand at 1.19 times its floor's, over the 1.10
 # aimed at: the Windows calls' own work natively (the split of the tool's
 # command line, the child's start-up record) costs more than the difference,
 # and docs/performance.md says where the rest goes. Its budget holds what is
