@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -224,6 +225,38 @@ TEST_F(ProcessTest, TheApplicationNameIsUsedAsGivenAndACrashGivesAnExceptionCode
   ASSERT_TRUE(Start(tool.c_str(), "anything at all", dir_.File(""), &code, SW_HIDE));
   EXPECT_EQ(code, 0xC0000005u);
   EXPECT_EQ(dir_.Read("shortcut.calls"), "1\n0\n15\nanything at all");
+}
+
+// With no slot left for the process's handles, or only for one of them, no
+// child is started, since no one could wait for it, and the call fails with
+// ERROR_TOO_MANY_OPEN_FILES; once slots are free again it starts.
+TEST_F(ProcessTest, WithoutRoomForItsHandlesNoChildIsStarted) {
+  std::vector<HANDLE> held;
+  for (;;) {
+    HANDLE h = CreateFileA("/dev/null", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) break;
+    held.push_back(h);
+  }
+  ASSERT_FALSE(held.empty());
+  for (int room : {0, 1}) {
+    SCOPED_TRACE(room);
+    for (int i = 0; i < room; i++) {
+      CloseHandle(held.back());
+      held.pop_back();
+    }
+    DWORD code = 0;
+    EXPECT_FALSE(Start(nullptr, "shortcut x", dir_.File(""), &code));
+    EXPECT_EQ(code, ERROR_TOO_MANY_OPEN_FILES);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("shortcut.calls")));
+  }
+  CloseHandle(held.back());
+  held.pop_back();
+  DWORD code = 1;
+  EXPECT_TRUE(Start(nullptr, "shortcut x", dir_.File(""), &code));
+  EXPECT_EQ(code, 0u);
+  for (HANDLE h : held)
+    CloseHandle(h);
 }
 
 TEST(WaitForSingleObject, ANullHandleFailsAtOnce) {
