@@ -15,7 +15,8 @@
 // folder, opened first and judged on what was opened (see open.cpp):
 // - in a folder that others may write (a group or other write bit, or another
 //   owner than the caller and root), no symbolic link at the name is followed
-//   and a file with more than one hard link is refused (EACCES both);
+//   and a file with more than one hard link is refused unless noData
+//   (EACCES both);
 // - elsewhere a link is followed where the rule of shared folders allows
 //   (EACCES otherwise), and a dangling one makes the file it leads to, as
 //   Windows creates the target of such a link.
