@@ -5,7 +5,8 @@
 #
 #   bash tools/setup.sh demo    the native build and the demo
 #   bash tools/setup.sh desktop the demo's picture of Wine's desktop (demo.sh --desktop)
-#   bash tools/setup.sh bench   the benchmark: both builds, Wine, the counters
+#   bash tools/setup.sh bench   the benchmark: its builds, Wine, the counters, and
+#                               for --write the fuzz preset's compiler and libraries
 #   bash tools/setup.sh release the release packages (tools/release.sh)
 #   bash tools/setup.sh test    everything the test command runs (the default)
 set -euo pipefail
@@ -30,8 +31,9 @@ locales=(locales)
 # GLib to build against, whose parsers a fuzz target links to read entries back.
 hardening=(clang libclang-rt-dev libglib2.0-dev pkg-config)
 counters=(valgrind strace hyperfine)
-# dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign.
-release=(dpkg-dev osslsigncode)
+# dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign, zip to
+# pack the Windows package (tar and gzip are in every Debian system).
+release=(dpkg-dev osslsigncode zip)
 # A virtual screen for Wine's desktop, a pointer to click on it and a
 # screenshot tool (ImageMagick's import).
 desktop=(xvfb xdotool imagemagick)
@@ -39,7 +41,8 @@ desktop=(xvfb xdotool imagemagick)
 case "${1:-test}" in
   demo) packages=("${native[@]}") ;;
   desktop) packages=("${native[@]}" "${mingw[@]}" "${wine[@]}" "${desktop[@]}") ;;
-  bench) packages=("${native[@]}" "${mingw[@]}" "${wine[@]}" "${counters[@]}") ;;
+  bench) packages=("${native[@]}" "${unit[@]}" "${mingw[@]}" "${wine[@]}" "${counters[@]}"
+                   "${hardening[@]}") ;;
   release) packages=("${native[@]}" "${mingw[@]}" "${release[@]}") ;;
   test)
     packages=("${native[@]}" "${unit[@]}" "${mingw[@]}" "${wine[@]}" "${clients[@]}"

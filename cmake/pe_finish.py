@@ -1,12 +1,14 @@
 # SPDX-License-Identifier: Zlib
-"""Makes the resource section of a linked PE image read-only, in place.
+"""Finishes a linked PE image in place: read-only resources, the image version.
 
 GNU ld gives a section named .rsrc the characteristics readable and writable
 whatever its input sections say; nothing ever writes to resources, and the
 system's own executables map them read-only. This clears the write bit of that
-section's header and recomputes the image checksum, which covers the header.
+section's header, writes MAJOR and MINOR as the header's image version (which
+CMake's link rule takes from a VERSION property that would also rename the
+file), and recomputes the image checksum, which covers the header.
 
-usage: python3 pe_readonly_resources.py IMAGE
+usage: python3 pe_finish.py IMAGE MAJOR MINOR
 """
 
 import struct
@@ -29,7 +31,7 @@ def checksum(data, field):
     return total + len(data)
 
 
-def main(path):
+def main(path, major, minor):
     with open(path, "rb") as f:
         data = bytearray(f.read())
     (pe,) = struct.unpack_from("<I", data, 0x3C)
@@ -43,6 +45,8 @@ def main(path):
         if data[header:header + 8].rstrip(b"\0") == b".rsrc":
             (flags,) = struct.unpack_from("<I", data, header + 36)
             struct.pack_into("<I", data, header + 36, flags & ~IMAGE_SCN_MEM_WRITE)
+    # The optional header's image version: two 16-bit numbers at 44 and 46.
+    struct.pack_into("<HH", data, pe + 24 + 44, int(major), int(minor))
     field = pe + 24 + 64
     struct.pack_into("<I", data, field, checksum(bytes(data), field))
     with open(path, "wb") as f:
@@ -50,6 +54,6 @@ def main(path):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 4:
         sys.exit(__doc__.strip().splitlines()[-1])
-    main(sys.argv[1])
+    main(*sys.argv[1:])
