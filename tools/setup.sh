@@ -9,11 +9,15 @@
 #                               for --write the fuzz preset's compiler and libraries
 #   bash tools/setup.sh release the release packages (tools/release.sh)
 #   bash tools/setup.sh test    everything the test command runs (the default)
+#   bash tools/setup.sh GROUP --list   prints that group's packages, one a line,
+#                                      and installs nothing
 set -euo pipefail
 
 # Package groups, each for one part of the work.
 native=(cmake ninja-build g++ python3 file)
-unit=(libgtest-dev)
+# GoogleTest for the unit tests; pytest, from Debian's Python, runs the
+# end-to-end modules and writes their JUnit reports.
+unit=(libgtest-dev python3-pytest)
 # The cross compiler for the Windows programs, and Wine to run them: the
 # release only builds them, the tests and the benchmark run them.
 mingw=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
@@ -50,10 +54,14 @@ case "${1:-test}" in
               "${locales[@]}" "${hardening[@]}" "${counters[@]}" "${release[@]}" "${desktop[@]}")
     ;;
   *)
-    echo "usage: bash tools/setup.sh [demo|desktop|bench|release|test]" >&2
+    echo "usage: bash tools/setup.sh [demo|desktop|bench|release|test] [--list]" >&2
     exit 2
     ;;
 esac
+if [ "${2:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
