@@ -67,7 +67,7 @@ TEST(RunPinlink, MakesItsCallsInOrderAndStartsTheToolAsRequested) {
     std::string toolLine; // empty: the tool must not have run
   } cases[] = {
       {"a request", R"(app\tool.exe;Tool.lnk)", kSeamCallCount, kNoFault, all, 0,
-       R"(shortcut /A:C /T:"<cwd>\app\tool.exe" /F:"<desktop>\Tool.lnk")"},
+       R"(shortcut /A:C /T:"<cwd>/app\tool.exe" /F:"<desktop>/Tool.lnk")"},
       {"empty tail", "", kSeamCallCount, kNoFault, shellOnly, 0, ""},
       {"no separator", R"(app\tool.exe)", kSeamCallCount, kNoFault, shellOnly, 0, ""},
       {"desktop lookup fails",
@@ -128,7 +128,8 @@ TEST(RunPinlink, MakesItsCallsInOrderAndStartsTheToolAsRequested) {
 
 // Only a path whose last byte is a backslash is walked, once, from its start,
 // byte by byte through the code page's lead-byte test: after the directory is
-// read and before the tool starts. Natively no byte is a lead byte.
+// read and before the tool starts. Natively no byte is a lead byte, and the
+// separator that joins is "/", so only a part's own backslash is walked.
 TEST(RunPinlink, WalksAPathByCharactersOnlyWhereItEndsInABackslash) {
   const std::string desktop = DesktopPath();
   struct {
@@ -138,11 +139,11 @@ TEST(RunPinlink, WalksAPathByCharactersOnlyWhereItEndsInABackslash) {
     size_t more; // the joining backslashes and the bytes of the parts
   } cases[] = {
       {"a;b", 0, 0, 0},
-      {";Tool.lnk", 1, 0, 1},
+      {";Tool.lnk", 0, 0, 0},
       {R"(docs\;Docs.lnk)", 1, 0, 6},
       {R"("docs\";Docs.lnk)", 1, 0, 6},
       {R"(a;Apps\)", 0, 1, 6},
-      {";", 1, 1, 2},
+      {";", 0, 0, 0},
   };
   for (const auto& c : cases) {
     ScratchCwd scratch;
@@ -174,8 +175,8 @@ TEST(RunPinlink, StartsTheWholeCommandUpToTheSystemsLimit) {
     std::string target(c.length - kFixedCommandBytes - cwd.size() - desktop.size() - name.size(),
                        't');
     std::string tail = target + ";" + name;
-    std::string full =
-        "shortcut /A:C /T:\"" + cwd + "\\" + target + "\" /F:\"" + desktop + "\\" + name + "\"";
+    std::string full = "shortcut /A:C /T:\"" + cwd + kPathSeparator + target + "\" /F:\"" +
+                       desktop + kPathSeparator + name + "\"";
     ASSERT_EQ(full.size(), c.length) << c.what;
     SeamReset();
     ErrorSlot slot = 0;
@@ -206,8 +207,8 @@ TEST(RunPinlink, ALongWorkingDirectoryGivesTheExactTarget) {
   EXPECT_EQ(SeamCalls(kSeamGetCurrentDirectoryA), 2u);
   std::ifstream in("shortcut.calls", std::ios::binary);
   std::string calls(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(calls, ToolRecord("shortcut /A:C /T:\"" + cwd + R"(\app\tool.exe" /F:")" +
-                              DesktopPath() + R"(\Tool.lnk")"));
+  EXPECT_EQ(calls, ToolRecord("shortcut /A:C /T:\"" + cwd + R"(/app\tool.exe" /F:")" +
+                              DesktopPath() + R"(/Tool.lnk")"));
 }
 
 } // namespace
