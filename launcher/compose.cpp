@@ -81,10 +81,13 @@ void Put(Sink& sink, const char* bytes, uint32_t length) {
 void ReadPiece(Text text, Sink& sink) {
   const char* p = text.bytes;
   const char* const end = text.bytes + text.length;
-  while (p < end) {
+  while (p < end && sink.room > 0) {
     const char* stop = NextQuote(p, end);
     uint32_t run = static_cast<uint32_t>(stop - p);
-    // HALVING
+    if (stop < end) {
+      const uint32_t backslashes = TrailingBackslashes(p, stop);
+      run -= backslashes - backslashes / 2;
+    }
     Put(sink, p, run);
     p = stop + 1;
   }

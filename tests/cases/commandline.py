@@ -174,12 +174,22 @@ def _joined_windows(directory, target):
     return directory + b"\\" + target
 
 
+def read_piece(piece):
+    """A target or a name as the Windows argument rules read it: 2n or 2n+1
+    backslashes right before a quotation mark give n, every quotation mark is
+    dropped, and other backslashes stay (a piece of single-byte characters)."""
+    return re.sub(rb'(\\*)"', lambda m: b"\\" * (len(m.group(1)) // 2), piece)
+
+
 def tool_line(directory, target, desktop, name, wine=False):
     """The tool's command line for any request, as the tests' own model of the
-    composition: the quotation marks dropped, the target joined by the rules
-    of the platform's paths (Windows' under Wine); None when it is past the
-    system's limit and nothing starts."""
-    target, name = target.replace(b'"', b""), name.replace(b'"', b"")
+    composition: under Wine the blanks and tabs before the target passed over,
+    each piece read by the Windows argument rules, the target joined by the
+    rules of the platform's paths (Windows' under Wine); None when it is past
+    the system's limit and nothing starts."""
+    if wine:
+        target = target.lstrip(b" \t")
+    target, name = read_piece(target), read_piece(name)
     joined = (_joined_windows if wine else _joined_native)(directory, target)
     line = (b"shortcut /A:C /T:" + _quoted(joined) + b" /F:"
             + _quoted(desktop + separator(wine) + name))

@@ -4,20 +4,22 @@
 //
 // Input: a word that gives the length of the current directory (which the
 // launcher reads at any length), a word that gives the length of the desktop
-// path (up to the 511 bytes its buffer holds), then the directory's bytes, the
+// path (up to the bytes its buffer holds, zero aside), then the directory's bytes, the
 // desktop's bytes, and the rest as the command tail. For any such input the
 // split is at the first ";", both parts are views into the tail, and the
-// command is exactly the model's: the quotation marks of the target and the
-// name dropped, a target that then begins with "/" used as given and any
+// command is exactly the model's: the target and the name read by the Windows
+// argument rules (the backslashes before a quotation mark halved, the marks
+// dropped), a target that then begins with "/" used as given and any
 // other behind the directory and a "/", the name behind the desktop and a
 // "/", each quoted path with a quotation mark of its own (from the directory
 // or the desktop) written as \" with the backslashes before it doubled and its
 // trailing backslashes doubled before its closing quotation mark, within the
 // capacity the composition names and followed by a zero. Where no part holds
 // a zero, the Windows rules split the command into exactly the tool's name,
-// /A:C, /T: with the joined target and /F: with the joined name. Every text lives in a block of its exact size, so that
-// AddressSanitizer sees any byte read or written out of bounds.
+// /A:C, /T: with the joined target and /F: with the joined name. Every text lives in a block of its
+// exact size, so that AddressSanitizer sees any byte read or written out of bounds.
 #include "launcher/compose.h"
+#include "launcher/desktop.h"
 #include "launcher/launch.h"
 #include "launcher/split.h"
 #include "platform/posix/cmdline.h"
@@ -28,7 +30,7 @@
 
 namespace {
 
-const size_t kDesktopMost = 511;
+const size_t kDesktopMost = sizeof DesktopBuffer::bytes - 1;
 
 // A text in a heap block of its own, exactly as long as the bytes.
 struct Owned {
@@ -50,11 +52,23 @@ std::string String(Text text) {
   return std::string(text.bytes, text.length);
 }
 
-std::string Unquoted(Text text) {
+// The model of a piece as the Windows argument rules read it: 2n or 2n+1
+// backslashes right before a quotation mark give n, the mark is dropped, and
+// other backslashes stay.
+std::string Read(Text text) {
   std::string out;
-  for (uint32_t i = 0; i < text.length; i++)
-    if (text.bytes[i] != '"') out += text.bytes[i];
-  return out;
+  size_t run = 0;
+  for (uint32_t i = 0; i < text.length; i++) {
+    const char c = text.bytes[i];
+    if (c == '\\') {
+      run++;
+      continue;
+    }
+    out += std::string(c == '"' ? run / 2 : run, '\\');
+    run = 0;
+    if (c != '"') out += c;
+  }
+  return out + std::string(run, '\\');
 }
 
 // The model of a quoted path, by the Windows rules: in quotation marks, each
@@ -92,8 +106,8 @@ void CheckArguments(const char* line, const std::string& target, const std::stri
 }
 
 void CheckCommand(const CommandParts& parts) {
-  const std::string target = Unquoted(parts.target);
-  const std::string name = Unquoted(parts.name);
+  const std::string target = Read(parts.target);
+  const std::string name = Read(parts.name);
   const std::string targetPath =
       !target.empty() && target[0] == '/' ? target : String(parts.directory) + "/" + target;
   const std::string linkPath = String(parts.desktop) + "/" + name;

@@ -32,9 +32,11 @@ const char kUnchecked[] = "<unchecked>";
 // The desktop path as the shell gives it, found outside the run under test.
 std::string DesktopPath() {
   LPITEMIDLIST list = nullptr;
-  char path[MAX_PATH] = {};
+  WCHAR wide[MAX_PATH] = {};
+  char path[3 * MAX_PATH] = {};
   if (SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &list) != S_OK ||
-      !SHGetPathFromIDListA(list, path))
+      !SHGetPathFromIDListW(list, wide) ||
+      WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, sizeof path, nullptr, nullptr) == 0)
     return "<no desktop>";
   return path;
 }
@@ -45,16 +47,14 @@ std::string ToolRecord(const std::string& line) {
 }
 
 TEST(RunPinlink, MakesItsCallsInOrderAndStartsTheToolAsRequested) {
-  const std::vector<SeamCall> shellOnly = {kSeamSHGetSpecialFolderLocation,
-                                           kSeamSHGetPathFromIDListA};
-  const std::vector<SeamCall> upToDirectory = {
-      kSeamSHGetSpecialFolderLocation, kSeamSHGetPathFromIDListA, kSeamGetCurrentDirectoryA};
-  const std::vector<SeamCall> upToStart = {kSeamSHGetSpecialFolderLocation,
-                                           kSeamSHGetPathFromIDListA, kSeamGetCurrentDirectoryA,
-                                           kSeamCreateProcessA};
-  const std::vector<SeamCall> all = {kSeamSHGetSpecialFolderLocation, kSeamSHGetPathFromIDListA,
-                                     kSeamGetCurrentDirectoryA, kSeamCreateProcessA,
-                                     kSeamWaitForSingleObject};
+  const std::vector<SeamCall> shellOnly = {kSeamSHGetSpecialFolderLocation, kSeamGetACP,
+                                           kSeamSHGetPathFromIDListW, kSeamWideCharToMultiByte};
+  std::vector<SeamCall> upToDirectory = shellOnly;
+  upToDirectory.push_back(kSeamGetCurrentDirectoryA);
+  std::vector<SeamCall> upToStart = upToDirectory;
+  upToStart.push_back(kSeamCreateProcessA);
+  std::vector<SeamCall> all = upToStart;
+  all.push_back(kSeamWaitForSingleObject);
   // In the expected tool line, <cwd> and <desktop> stand for the scratch
   // directory and the desktop path.
   struct {
@@ -84,7 +84,15 @@ TEST(RunPinlink, MakesItsCallsInOrderAndStartsTheToolAsRequested) {
        {kSeamSHGetSpecialFolderLocation},
        0,
        ""},
-      {"desktop path fails", "a;b", kSeamSHGetPathFromIDListA, 0, shellOnly, 0, ""},
+      {"desktop path fails",
+       "a;b",
+       kSeamSHGetPathFromIDListW,
+       0,
+       {kSeamSHGetSpecialFolderLocation, kSeamGetACP, kSeamSHGetPathFromIDListW},
+       0,
+       ""},
+      {"the code page cannot hold the desktop", "a;b", kSeamWideCharToMultiByte,
+       ERROR_NO_UNICODE_TRANSLATION, shellOnly, 0, ""},
       // Without the directory the target would be taken from the drive's root.
       {"directory unreadable", "a;b", kSeamGetCurrentDirectoryA, ERROR_PATH_NOT_FOUND,
        upToDirectory, static_cast<ErrorSlot>(0x8000 | FailureKindOf(ERROR_PATH_NOT_FOUND)), ""},
@@ -141,7 +149,9 @@ TEST(RunPinlink, WalksAPathByCharactersOnlyWhereItEndsInABackslash) {
       {"a;b", 0, 0, 0},
       {";Tool.lnk", 0, 0, 0},
       {R"(docs\;Docs.lnk)", 1, 0, 6},
-      {R"("docs\";Docs.lnk)", 1, 0, 6},
+      // The piece's run before the mark is walked, once for the form of the
+      // target and once for the path; the path, now docs, is not.
+      {R"("docs\";Docs.lnk)", 0, 0, 10},
       {R"(a;Apps\)", 0, 1, 6},
       {";", 0, 0, 0},
   };
@@ -154,7 +164,8 @@ TEST(RunPinlink, WalksAPathByCharactersOnlyWhereItEndsInABackslash) {
     const size_t walked =
         c.fromDirectory * scratch.path().string().size() + c.fromDesktop * desktop.size() + c.more;
     EXPECT_EQ(SeamCalls(kSeamIsDBCSLeadByte), walked) << c.tail;
-    std::vector<SeamCall> calls = {kSeamSHGetSpecialFolderLocation, kSeamSHGetPathFromIDListA,
+    std::vector<SeamCall> calls = {kSeamSHGetSpecialFolderLocation, kSeamGetACP,
+                                   kSeamSHGetPathFromIDListW, kSeamWideCharToMultiByte,
                                    kSeamGetCurrentDirectoryA};
     if (walked > 0) calls.push_back(kSeamIsDBCSLeadByte);
     calls.push_back(kSeamCreateProcessA);
