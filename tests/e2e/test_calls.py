@@ -131,7 +131,8 @@ class Relay(harness.Case):
         self.assertEqual(
             [c[0] for c in calls],
             ["GetStartupInfoA", "GetCommandLineA", "GetModuleHandleA",
-             "SHGetSpecialFolderLocation", "SHGetPathFromIDListA"]
+             "SHGetSpecialFolderLocation", "GetACP", "SHGetPathFromIDListW",
+             "WideCharToMultiByte"]
             + guarded("GetCurrentDirectoryA") + guarded("CreateProcessA")
             + guarded("WaitForSingleObject") + ["ExitProcess"])
         self.assert_frame(calls)
