@@ -5,10 +5,20 @@ Natively a backslash is an ordinary byte of a Linux name and a quotation mark
 is legal in one: an install folder named back\\slash or holding a quotation
 mark, and a desktop holding one, reach the tool's arguments exactly, read back
 by the Windows rules from the command line that the stand-in tool records.
+
+Under Wine, the forms in which Windows callers write a request (Wine's own
+quoting of an argument, a batch line with a tab, Python's list2cmdline) make
+the shortcut they mean, read back with lnkinfo; and with a share as the
+current directory, under code page 936 and a pinlink without the UTF-8
+declaration, a rooted target goes on that share, whose name ends in a
+character whose second byte is 0x5C.
 """
 
 import os
+import shutil
+import subprocess
 import unittest
+import uuid
 
 import commandline
 import harness
@@ -60,6 +70,113 @@ class LinuxNames(Composed):
                                                 variables={"XDG_DESKTOP_DIR": desktop})
                 self.assertEqual(arguments, [b"/A:C", ("/T:" + self.scratch.work + "/kovra").encode(),
                                              ("/F:" + desktop + "/Kovra.lnk").encode()])
+
+
+def lnk_local_path(link):
+    """The local path that lnkinfo reads from a Shell Link."""
+    info = subprocess.run(["lnkinfo", link], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=60, check=True).stdout.decode()
+    for line in info.splitlines():
+        if line.strip().startswith("Local path"):
+            return line.partition(": ")[2]
+    return None
+
+
+@unittest.skipUnless(harness.WINE, "the forms that Windows callers write")
+class WindowsCallers(harness.Case):
+    def setUp(self):
+        super().setUp()
+        with open(self.scratch.path("kovra.exe"), "wb") as f:
+            f.write(b"MZ")
+        self.tools = os.path.dirname(harness.program("shortcut"))
+        self.target = harness.system_path(self.scratch.path("kovra.exe"))
+
+    def name(self, what):
+        name = "e2e-%s %s.lnk" % (uuid.uuid4().hex[:8], what)
+        link = os.path.join(self.scratch.desktop, name)
+        self.addCleanup(lambda: os.path.exists(link) and os.remove(link))
+        return name, link
+
+    def assert_link(self, link):
+        self.assertTrue(os.path.exists(link), "no shortcut " + os.path.basename(link))
+        self.assertEqual(lnk_local_path(link), self.target)
+
+    def test_wines_own_quoting_of_an_argument(self):
+        # Wine writes each argument by the Windows rules: a blank quotes it
+        # whole, a quotation mark becomes \".
+        for form in ['"kovra.exe";{}', "kovra.exe;{}", '"kovra.exe;{}"', 'kovra.exe;"{}"']:
+            with self.subTest(form):
+                name, link = self.name("Wine form")
+                env = harness.environment(self.scratch, [self.tools])
+                subprocess.run(["wine", harness.program("pinlink"), form.format(name)],
+                               cwd=self.scratch.work, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=120, check=True)
+                self.assert_link(link)
+
+    def test_pythons_quoting_of_an_argument(self):
+        for form in ['"kovra.exe";{}', '"kovra.exe;{}"', 'kovra.exe;{}']:
+            with self.subTest(form):
+                name, link = self.name("Python form")
+                line = subprocess.list2cmdline(["pinlink", form.format(name)]).encode()
+                self.assertEqual(harness.run("pinlink", line=line, cwd=self.scratch.work,
+                                             scratch=self.scratch, path_dirs=[self.tools]), 0)
+                self.assert_link(link)
+
+    def test_a_batch_line_with_a_tab_after_the_program(self):
+        name, link = self.name("Tab")
+        batch = self.scratch.path("tab.bat")
+        with open(batch, "wb") as f:
+            f.write(b'@cd /d "%s"\r\n"%s"\t"kovra.exe;%s"\r\n' % (
+                harness.system_path(self.scratch.work).encode(),
+                harness.system_path(harness.program("pinlink")).encode(), name.encode()))
+        env = harness.environment(self.scratch, [self.tools])
+        subprocess.run(["wine", "cmd", "/c", harness.system_path(batch)], cwd=self.scratch.work,
+                       env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120, check=True)
+        self.assert_link(link)
+
+
+@unittest.skipUnless(harness.WINE, "shares and code pages are the Windows side's")
+class ShareUnderCodePage936(harness.Case):
+    """Wine reads \\\\srv\\share as the folder dosdevices/unc/srv/share of the
+    prefix; a batch file makes one the current directory, as cmd can."""
+
+    SHARE = "淺"
+
+    def setUp(self):
+        super().setUp()
+        folder = os.path.join(harness.BUILD, "wine", "locale")
+        if not os.path.exists(os.path.join(folder, "zh_CN.UTF-8")):
+            os.makedirs(folder, exist_ok=True)
+            subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8",
+                            os.path.join(folder, "zh_CN.UTF-8")], check=True, timeout=300)
+        self.locale = {"LOCPATH": folder, "LC_ALL": "zh_CN.UTF-8"}
+        unc = os.path.join(os.environ["E2E_WINEPREFIX"], "dosdevices", "unc")
+        self.assertFalse(os.path.exists(unc), "the prefix has shares of its own")
+        self.addCleanup(shutil.rmtree, unc, True)
+        self.app = os.path.join(unc, "srv", self.SHARE, "app")
+        os.makedirs(self.app)
+
+    def test_a_rooted_target_goes_on_the_share(self):
+        programs = os.path.join(self.scratch.root, "programs")
+        os.makedirs(programs)
+        shutil.copy(os.path.join(harness.BUILD, "tests/fixtures/ansi/pinlink.exe"), programs)
+        shutil.copy(harness.program("stand-in"), os.path.join(programs, "shortcut.exe"))
+        share = "\\\\srv\\" + self.SHARE
+        batch = self.scratch.path("share.bat")
+        with open(batch, "wb") as f:
+            f.write(("@cd /d %s\\app\r\n\"%s\" \\x.exe;b\r\n" % (
+                share, harness.system_path(os.path.join(programs, "pinlink.exe")))).encode("gbk"))
+        env = harness.environment(self.scratch)
+        env.update(self.locale)
+        subprocess.run(["wine", "cmd", "/c", harness.system_path(batch)], cwd=self.scratch.work,
+                       env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300, check=True)
+        records = test_pinlink.parse_calls(harness.read(os.path.join(self.app, "shortcut.calls")))
+        desktop = test_pinlink.desktop_path(self.scratch)
+        line = 'shortcut /A:C /T:"%s\\x.exe" /F:"%s\\b"' % (share, desktop)
+        self.assertEqual(records, [(1, 6, line.encode())])
 
 
 if __name__ == "__main__":
