@@ -154,7 +154,10 @@ uint32_t ComposeCommand(const CommandParts& parts, char* out) {
   out = AppendQuotedPath(out, Text{join.head, join.headLength}, join.separator, parts.target,
                          join.tail);
   out = Append(out, Literal(kNameSwitch, sizeof kNameSwitch));
-  out = AppendQuotedPath(out, parts.desktop, true, parts.name, 0);
+  const Form name = FormOf(parts.name);
+  const TargetJoin place = JoinName(parts.desktop.bytes, parts.desktop.length, name.bytes);
+  out = AppendQuotedPath(out, Text{place.head, place.headLength}, place.separator, parts.name,
+                         place.tail);
   return static_cast<uint32_t>(out - start);
 }
 

@@ -145,6 +145,14 @@ def _quoted(path):
     return b'"' + path + b"\\" * trail + b'"'
 
 
+def _whole(path, wine):
+    """Whether a path is whole: natively a leading "/"; under Wine two leading
+    separators, or a drive, ":" and a separator."""
+    if not wine:
+        return path.startswith(b"/")
+    return re.match(rb"^([\\/]{2}|[^\\/]:[\\/])", path) is not None
+
+
 def _joined_native(directory, target):
     """A target that begins with "/" is whole; any other goes behind the
     directory and a "/"."""
@@ -191,8 +199,8 @@ def tool_line(directory, target, desktop, name, wine=False):
         target = target.lstrip(b" \t")
     target, name = read_piece(target), read_piece(name)
     joined = (_joined_windows if wine else _joined_native)(directory, target)
-    line = (b"shortcut /A:C /T:" + _quoted(joined) + b" /F:"
-            + _quoted(desktop + separator(wine) + name))
+    place = name if _whole(name, wine) else desktop + separator(wine) + name
+    line = b"shortcut /A:C /T:" + _quoted(joined) + b" /F:" + _quoted(place)
     return line if len(line) < LIMIT else None
 
 

@@ -12,6 +12,9 @@ the shortcut they mean, read back with lnkinfo; and with a share as the
 current directory, under code page 936 and a pinlink without the UTF-8
 declaration, a rooted target goes on that share, whose name ends in a
 character whose second byte is 0x5C.
+
+A whole name (X:\\..., \\\\server\\share\\..., natively /...) goes where it says: the
+desktop named as a whole path, or another existing folder.
 """
 
 import os
@@ -177,6 +180,43 @@ class ShareUnderCodePage936(harness.Case):
         desktop = test_pinlink.desktop_path(self.scratch)
         line = 'shortcut /A:C /T:"%s\\x.exe" /F:"%s\\b"' % (share, desktop)
         self.assertEqual(records, [(1, 6, line.encode())])
+
+
+class WholeNames(harness.Case):
+    """With the shipped tool: the shortcut lands where the whole name says."""
+
+    def setUp(self):
+        super().setUp()
+        with open(self.scratch.path("kovra.exe"), "wb") as f:
+            f.write(b"MZ")
+        self.other = os.path.join(self.scratch.root, "other")
+        os.makedirs(self.other)
+
+    def make(self, folder, name):
+        """Runs pinlink for kovra.exe with the whole name folder/name; returns
+        the file that the tool made (natively a desktop entry)."""
+        made = os.path.join(folder, name if harness.WINE else name[:-4] + ".desktop")
+        self.addCleanup(lambda: os.path.exists(made) and os.remove(made))
+        sep = "\\" if harness.WINE else "/"
+        place = test_pinlink.desktop_path(self.scratch) if folder == self.scratch.desktop \
+            else harness.system_path(folder)
+        tools = os.path.dirname(harness.program("shortcut"))
+        request = ("kovra.exe;" + place + sep + name).encode()
+        self.assertEqual(harness.run("pinlink", request, cwd=self.scratch.work,
+                                     scratch=self.scratch, path_dirs=[tools]), 0)
+        self.assertTrue(os.path.exists(made), "no " + made)
+        return made
+
+    def test_the_desktop_named_whole(self):
+        made = self.make(self.scratch.desktop, "e2e-%s Whole.lnk" % uuid.uuid4().hex[:8])
+        if harness.WINE:
+            self.assertEqual(lnk_local_path(made), harness.system_path(self.scratch.path("kovra.exe")))
+
+    def test_another_existing_folder(self):
+        made = self.make(self.other, "Whole.lnk")
+        self.assertEqual(os.listdir(self.other), [os.path.basename(made)])
+        if harness.WINE:
+            self.assertEqual(lnk_local_path(made), harness.system_path(self.scratch.path("kovra.exe")))
 
 
 if __name__ == "__main__":

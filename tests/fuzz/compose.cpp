@@ -4,20 +4,21 @@
 //
 // Input: a word that gives the length of the current directory (which the
 // launcher reads at any length), a word that gives the length of the desktop
-// path (up to the bytes its buffer holds, zero aside), then the directory's bytes, the
-// desktop's bytes, and the rest as the command tail. For any such input the
-// split is at the first ";", both parts are views into the tail, and the
-// command is exactly the model's: the target and the name read by the Windows
-// argument rules (the backslashes before a quotation mark halved, the marks
-// dropped), a target that then begins with "/" used as given and any
-// other behind the directory and a "/", the name behind the desktop and a
-// "/", each quoted path with a quotation mark of its own (from the directory
-// or the desktop) written as \" with the backslashes before it doubled and its
-// trailing backslashes doubled before its closing quotation mark, within the
-// capacity the composition names and followed by a zero. Where no part holds
-// a zero, the Windows rules split the command into exactly the tool's name,
-// /A:C, /T: with the joined target and /F: with the joined name. Every text lives in a block of its
-// exact size, so that AddressSanitizer sees any byte read or written out of bounds.
+// path (up to the bytes its buffer holds, zero aside), then the directory's
+// bytes, the desktop's bytes, and the rest as the command tail. For any such
+// input the split is at the first ";", both parts are views into the tail,
+// and the command is exactly the model's: the target and the name read by the
+// Windows argument rules (the backslashes before a quotation mark halved, the
+// marks dropped); a target or a name that then begins with "/" used as given,
+// any other behind the directory or the desktop and a "/"; each quoted path
+// with a quotation mark of its own (from the directory or the desktop)
+// written as \" with the backslashes before it doubled, and its trailing
+// backslashes doubled before its closing quotation mark; within the capacity
+// the composition names and followed by a zero. Where no part holds a zero,
+// the Windows rules split the command into exactly the tool's name, /A:C, /T:
+// with the joined target and /F: with the joined name. Every text lives in a
+// block of its exact size, so that AddressSanitizer sees any byte read or
+// written out of bounds.
 #include "launcher/compose.h"
 #include "launcher/desktop.h"
 #include "launcher/launch.h"
@@ -110,7 +111,8 @@ void CheckCommand(const CommandParts& parts) {
   const std::string name = Read(parts.name);
   const std::string targetPath =
       !target.empty() && target[0] == '/' ? target : String(parts.directory) + "/" + target;
-  const std::string linkPath = String(parts.desktop) + "/" + name;
+  const std::string linkPath =
+      !name.empty() && name[0] == '/' ? name : String(parts.desktop) + "/" + name;
   const std::string expected = "shortcut /A:C /T:" + Quoted(targetPath) + " /F:" + Quoted(linkPath);
 
   // The composition alone, into a block of exactly its capacity.
