@@ -20,6 +20,26 @@ bool IsForbidden(char c) {
   return b < 32 || b == '|' || (b - 32 < 32 && (0xD4000404u >> (b - 32)) & 1);
 }
 
+bool Same(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+// The questions about the tool itself, in the forms that Windows and Linux
+// users type.
+bool AsksFor(const char* arg, Action* action) {
+  if (Same(arg, "/?") || Same(arg, "-h") || Same(arg, "--help"))
+    *action = Action::kHelp;
+  else if (Same(arg, "--version"))
+    *action = Action::kVersion;
+  else
+    return false;
+  return true;
+}
+
 } // namespace
 
 const char* ShortcutName(const char* file) {
@@ -54,9 +74,13 @@ bool ParseRequest(int count, const char* const* args, Request* request, Message*
   const char* target = nullptr;
   const char* file = nullptr;
   for (int i = 0; i < count; ++i) {
+    if (AsksFor(args[i], &request->action)) return true;
+  }
+  for (int i = 0; i < count; ++i) {
     const char* arg = args[i];
     if (arg[0] != '/' || arg[1] == 0 || arg[2] != ':')
-      return Fail(error, "unexpected argument \"", arg, "\" (switches are /A:, /T: and /F:)");
+      return Fail(error, "unexpected argument \"", arg,
+                  "\" (switches are /A:, /T: and /F:; --help tells more)");
     const char letter = AsciiUpper(arg[1]);
     const char** slot = letter == 'A'   ? &action
                         : letter == 'T' ? &target
@@ -70,9 +94,10 @@ bool ParseRequest(int count, const char* const* args, Request* request, Message*
     *slot = arg + 3;
   }
 
-  if (action == nullptr) return Fail(error, "missing ", "/A:C (the action)");
-  if (AsciiUpper(action[0]) != 'C' || action[1] != 0)
-    return Fail(error, "unknown action /A:", action, " (only /A:C is known)");
+  if (action == nullptr) return Fail(error, "missing ", "/A:C or /A:D (the action)");
+  const char verb = AsciiUpper(action[0]);
+  if ((verb != 'C' && verb != 'D') || action[1] != 0)
+    return Fail(error, "unknown action /A:", action, " (/A:C creates, /A:D removes)");
   // No Windows path holds a quotation mark. One in a value means that a single
   // backslash stood right before a closing quotation mark on the command line
   // ("C:\dir\"), which the command-line rules read as a literal quotation mark:
@@ -86,6 +111,7 @@ bool ParseRequest(int count, const char* const* args, Request* request, Message*
   if (target == nullptr || *target == 0) return Fail(error, "missing ", "/T: (the target)");
   if (file == nullptr || *file == 0) return Fail(error, "missing ", "/F: (the shortcut file)");
 
+  request->action = verb == 'C' ? Action::kCreate : Action::kRemove;
   request->target = target;
   request->file = file;
   return true;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
-// The request on the tool's command line: shortcut /A:C /T:target /F:file.
+// The request on the tool's command line: shortcut /A:C|D /T:target /F:file,
+// or a question about the tool itself (--help, /?, -h, --version).
 //
 // Each argument is one switch: a slash, a letter in either case, a colon and
 // the value, directly joined. The quotation marks that callers put around the
@@ -14,16 +15,22 @@
 
 namespace shortcut {
 
+// What a request asks for: /A:C creates or updates the shortcut, /A:D removes
+// it when it is a shortcut to the target; the other two print a text.
+enum class Action { kCreate, kRemove, kHelp, kVersion };
+
 // The values point into the arguments they came from.
 struct Request {
   const char* target; // what the shortcut points to
-  const char* file;   // the shortcut file to create or replace
+  const char* file;   // the shortcut file to create, replace or remove
+  Action action;      // kCreate unless said otherwise
 };
 
 // Reads the arguments that follow the program's name. Returns true and fills
 // `request` when they form a complete, known request; otherwise returns false
-// and puts one line saying what is wrong in `error`. The shortcut's name is
-// CheckShortcutName's to judge.
+// and puts one line saying what is wrong in `error`. Any argument that asks
+// for help or the version makes the request that question, whatever else
+// stands beside it. The shortcut's name is CheckShortcutName's to judge.
 bool ParseRequest(int count, const char* const* args, Request* request, Message* error);
 
 // The shortcut's own name in a /F: value: what follows its last separator

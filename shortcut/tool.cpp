@@ -10,6 +10,12 @@ namespace {
 
 Message error;
 
+const char kUsage[] =
+    "usage: shortcut /A:C /T:target /F:link   create the shortcut link to target, or update it\n"
+    "       shortcut /A:D /T:target /F:link   remove link, if it is a shortcut to target\n"
+    "       shortcut --help | --version\n"
+    "exit code 0: done; 1: not understood; 2: not done, with one line on standard error\n";
+
 // "shortcut: " and the error, on one line also when a value it quotes holds a
 // line end: control characters become blanks, which also keeps them from
 // reaching a terminal, and blanks at the end go.
@@ -26,13 +32,22 @@ int Report(int code, Message* report) {
 
 } // namespace
 
-int Run(int count, const char* const* args, Message* report) {
+int Run(int count, const char* const* args, Message* report, Message* output) {
   Request request;
   error.length = 0;
+  output->length = 0;
+  output->text[0] = 0;
   if (!ParseRequest(count, args, &request, &error)) return Report(kNotUnderstood, report);
+  switch (request.action) {
+  case Action::kHelp: Append(output, kUsage); return kDone;
+  case Action::kVersion: Fail(output, "shortcut ", SHORTCUT_VERSION, "\n"); return kDone;
+  case Action::kCreate:
+  case Action::kRemove: break;
+  }
   if (!CheckShortcutName(ShortcutName(request.file), &error)) return Report(kNotDone, report);
-  if (!WriteLink(request, &error)) return Report(kNotDone, report);
-  return kDone;
+  const bool done =
+      request.action == Action::kCreate ? WriteLink(request, &error) : RemoveLink(request, &error);
+  return done ? kDone : Report(kNotDone, report);
 }
 
 } // namespace shortcut

@@ -78,4 +78,9 @@ bool WriteLink(const Request& request, Message* error) {
   return SaveEntry(filePath, entryName, entry, text.length, error);
 }
 
+// Removal is written next; until then the tool says so and changes nothing.
+bool RemoveLink(const Request& request, Message* error) {
+  return Fail(error, "removal is not available yet: ", request.file);
+}
+
 } // namespace shortcut

@@ -11,6 +11,7 @@
 namespace {
 
 shortcut::Message report;
+shortcut::Message output;
 
 // Room for the arguments in UTF-8: a command line has at most 32767 UTF-16
 // units, and each becomes at most three bytes (a pair of surrogates, four).
@@ -70,6 +71,19 @@ void Say(shortcut::Message* text) {
   WriteAll(console, text->text, length);
 }
 
+// The help or version text goes to the standard output handle, when the
+// caller gave one, each line ended by CR LF.
+void Print(const shortcut::Message& text) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  size_t start = 0;
+  for (size_t i = 0; i < text.length; ++i) {
+    if (text.text[i] != '\n') continue;
+    WriteAll(out, text.text + start, static_cast<DWORD>(i - start));
+    WriteAll(out, "\r\n", 2);
+    start = i + 1;
+  }
+}
+
 } // namespace
 
 // A value stands in its argument right after the switch ("/T:"), three ASCII
@@ -85,7 +99,8 @@ const wchar_t* shortcut::WideValue(const char* value) {
 extern "C" void ProcessEntry(void) {
   int count = 0;
   int code = Arguments(&count);
-  if (code == shortcut::kDone) code = shortcut::Run(count - 1, arguments + 1, &report);
+  if (code == shortcut::kDone) code = shortcut::Run(count - 1, arguments + 1, &report, &output);
   if (code != shortcut::kDone) Say(&report);
+  Print(output);
   ExitProcess(static_cast<UINT>(code));
 }

@@ -158,8 +158,7 @@ class Reports(harness.Case):
         file = "/F:" + self.path("home", "Desktop", "Tool.lnk")
         cases = [
             ([], "missing /A:"),
-            (["/A:X", "/T:t", file], "unknown action /A:X (only /A:C is known)"),
-            (["/A:D", "/T:t", file], "unknown action /A:D"),
+            (["/A:X", "/T:t", file], "unknown action /A:X (/A:C creates, /A:D removes)"),
             (["/A:C", file], "missing /T:"),
             (["/A:C", "/T:", file], "missing /T:"),
             (["/A:C", "/T:t"], "missing /F:"),

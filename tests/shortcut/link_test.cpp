@@ -56,7 +56,8 @@ protected:
     const std::string joined_target = Joined(target);
     const std::string joined_file = Joined(file);
     shortcut::Message message = {};
-    const bool ok = shortcut::WriteLink({joined_target.c_str(), joined_file.c_str()}, &message);
+    const bool ok = shortcut::WriteLink(
+        {joined_target.c_str(), joined_file.c_str(), shortcut::Action::kCreate}, &message);
     error->assign(message.text, message.length);
     return ok;
   }

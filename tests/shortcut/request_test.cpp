@@ -37,7 +37,7 @@ const Case kAccepted[] = {
 const Case kRefused[] = {
     {{}, "", "missing /A:"},
     {{"/T:x", "/F:y"}, "", "missing /A:"},
-    {{"/A:X", "/T:x", "/F:y"}, "", "unknown action /A:X (only /A:C is known)"},
+    {{"/A:X", "/T:x", "/F:y"}, "", "unknown action /A:X (/A:C creates, /A:D removes)"},
     {{"/A:CC", "/T:x", "/F:y"}, "", "unknown action /A:CC"},
     {{"/A:", "/T:x", "/F:y"}, "", "unknown action /A:"},
     {{"/A:C", "/F:y"}, "", "missing /T:"},
@@ -153,9 +153,47 @@ TEST(Request, NamesNoUserMeantAreRefusedWithOneLine) {
 TEST(Request, ANameNoUserMeantEndsTheRunWithCode2) {
   const char* const args[] = {"/A:C", "/T:x", "/F:C:\\Desktop\\Tool.lnk:x"};
   shortcut::Message report = {};
-  EXPECT_EQ(shortcut::Run(3, args, &report), shortcut::kNotDone);
+  shortcut::Message output = {};
+  EXPECT_EQ(shortcut::Run(3, args, &report, &output), shortcut::kNotDone);
   EXPECT_STREQ(report.text,
                "shortcut: the shortcut's name holds a character Windows forbids: Tool.lnk:x");
+}
+
+// The action letter picks the job; a question about the tool wins over
+// anything beside it, even a request that would be refused.
+TEST(Request, TheActionOrAQuestionDecidesTheJob) {
+  struct Asked {
+    std::vector<const char*> args;
+    shortcut::Action action;
+  };
+  const Asked kAsked[] = {
+      {{"/A:C", "/T:x", "/F:y"}, shortcut::Action::kCreate},
+      {{"/a:d", "/T:x", "/F:y"}, shortcut::Action::kRemove},
+      {{"/?"}, shortcut::Action::kHelp},
+      {{"-h"}, shortcut::Action::kHelp},
+      {{"/A:X", "--help"}, shortcut::Action::kHelp},
+      {{"--version", "/A:C"}, shortcut::Action::kVersion},
+  };
+  for (const auto& c : kAsked) {
+    shortcut::Request request = {};
+    shortcut::Message error = {};
+    ASSERT_TRUE(
+        shortcut::ParseRequest(static_cast<int>(c.args.size()), c.args.data(), &request, &error))
+        << c.args[0] << ": " << error.text;
+    EXPECT_EQ(request.action, c.action) << c.args[0];
+  }
+}
+
+TEST(Request, HelpAndVersionAreTextForStandardOutputAndExit0) {
+  const char* const help[] = {"--help"};
+  const char* const version[] = {"--version"};
+  shortcut::Message report = {};
+  shortcut::Message output = {};
+  EXPECT_EQ(shortcut::Run(1, help, &report, &output), shortcut::kDone);
+  EXPECT_NE(std::string(output.text).find("/A:D"), std::string::npos) << output.text;
+  EXPECT_EQ(shortcut::Run(1, version, &report, &output), shortcut::kDone);
+  EXPECT_EQ(std::string(output.text), std::string("shortcut ") + SHORTCUT_VERSION + "\n");
+  EXPECT_EQ(report.length, 0u);
 }
 
 } // namespace
