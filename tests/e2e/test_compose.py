@@ -74,6 +74,16 @@ class LinuxNames(Composed):
                 self.assertEqual(arguments, [b"/A:C", ("/T:" + self.scratch.work + "/kovra").encode(),
                                              ("/F:" + desktop + "/Kovra.lnk").encode()])
 
+    def test_a_desktop_that_is_no_utf8_starts_nothing(self):
+        # The desktop goes through wide characters, which no such bytes give.
+        desktop = os.path.join(self.scratch.home.encode(), b"Desk\xff")
+        os.makedirs(desktop)
+        code = harness.run("pinlink", b"kovra;Kovra.lnk", cwd=self.scratch.work,
+                           scratch=self.scratch, path_dirs=[test_pinlink.stand_in_dir()],
+                           variables={"XDG_DESKTOP_DIR": os.fsdecode(desktop)})
+        self.assertEqual(code, 0)
+        self.assertFalse(os.path.exists(self.scratch.path("shortcut.calls")))
+
 
 def lnk_local_path(link):
     """The local path that lnkinfo reads from a Shell Link."""
