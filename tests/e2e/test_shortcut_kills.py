@@ -20,8 +20,9 @@ class KilledSaves(harness.Case):
 
     def setUp(self):
         super().setUp()
+        harness.require("strace")
         if not strace_works():
-            self.skipTest("needs strace and the right to trace")
+            self.skipTest("strace may not trace here (ptrace is forbidden)")
         self.old = os.path.join(self.scratch.work, "old " + "o" * 200, "tool")
         self.new = os.path.join(self.scratch.work, "new", "tool")
         for path in [self.old, self.new]:
@@ -123,12 +124,13 @@ class WineSaves(harness.Case):
     the kill shows how many calls of the kind come before the one on the
     temporary file, and the next run is killed at that call."""
 
-    TEMPORARY = r"~sc[0-9A-F]{16}\.tmp"
+    TEMPORARY = r"~sc[0-9A-F]{32}\.tmp"
 
     def setUp(self):
         super().setUp()
+        harness.require("strace")
         if not strace_works():
-            self.skipTest("needs strace and the right to trace")
+            self.skipTest("strace may not trace here (ptrace is forbidden)")
         self.links = os.path.join(self.scratch.root, "links")
         os.makedirs(self.links)
         self.old = self.scratch.path("old " + "o" * 100 + ".exe")
