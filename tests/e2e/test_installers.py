@@ -200,9 +200,11 @@ class Installers(harness.Case):
             line += ' INSTALLDIR="%s"' % folder
         return run_exact(self.msiexec(), line.encode(), self.scratch, self.scratch.work)
 
+    def system_program(self, name):
+        return os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "windows", "system32", name)
+
     def msiexec(self):
-        return os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "windows", "system32",
-                            "msiexec.exe")
+        return self.system_program("msiexec.exe")
 
     def uninstall_package(self):
         line = 'msiexec /x "%s" /qn' % harness.system_path(self.installer("msi"))
@@ -285,11 +287,10 @@ class Installers(harness.Case):
         returns at once and the marker is waited for."""
         marker = os.path.join(host, "kovra.flg")
         os.remove(marker)
-        cmd = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "windows", "system32",
-                           "cmd.exe")
         link = harness.system_path(os.path.join(self.desktop, LINK))
         line = b'cmd /c start /wait "" "%s"' % link.encode("utf-8")
-        self.assertEqual(run_exact(cmd, line, self.scratch, self.scratch.root), 0)
+        self.assertEqual(run_exact(self.system_program("cmd.exe"), line, self.scratch,
+                                   self.scratch.root), 0)
         deadline = time.monotonic() + 60
         while not os.path.exists(marker) and time.monotonic() < deadline:
             time.sleep(0.05)
@@ -309,14 +310,19 @@ class Installers(harness.Case):
         self.assertEqual(self.resolve(link)[0].casefold(), OTHER_PROGRAM.casefold())
         return harness.read(link)
 
-    def uninstall(self, kind, host):
+    def uninstall(self, kind):
         """Removes the product as a deployment tool would, silently: the NSIS
-        example through its own quiet command, from its entry."""
+        example through its own quiet command, from its entry, run by cmd. So
+        the uninstaller starts by the path the entry gives, as the installer
+        knew its folder: started by another form of that path (the Z: one of
+        a folder on C:, as the launch fixture names a program), it would take
+        that form for its folder, and the tool would find the shortcuts'
+        targets to be other paths and leave them."""
         if kind == "msi":
             return self.uninstall_package()
-        line = self.nsis_entry()["QuietUninstallString"]
-        code = run_exact(os.path.join(host, "uninstall.exe"), line.encode("utf-8"), self.scratch,
-                         self.scratch.root)
+        quiet = self.nsis_entry()["QuietUninstallString"]
+        line = b'cmd /c "%s"' % quiet.encode("utf-8")
+        code = run_exact(self.system_program("cmd.exe"), line, self.scratch, self.scratch.root)
         # The uninstaller has started its temporary copy and ended: the copy
         # does the work.
         wait_for_prefix()
@@ -355,12 +361,12 @@ class Installers(harness.Case):
         # the resolve fixture, whose code page is UTF-8 too, reads it right.
         if checked and folder.isascii():
             self.start_shortcut(host)
-        self.assertEqual(self.uninstall(kind, host), 0, "removal")
+        self.assertEqual(self.uninstall(kind), 0, "removal")
         self.check_removed(kind, host, None)
 
         self.assertEqual(self.install(kind, None if relative is None else folder), 0, "install")
         own = self.put_users_own_link()
-        self.assertEqual(self.uninstall(kind, host), 0, "removal beside the user's shortcut")
+        self.assertEqual(self.uninstall(kind), 0, "removal beside the user's shortcut")
         self.check_removed(kind, host, own)
         if not checked:
             self.skipTest("the shortcut tool's manifest does not declare UTF-8: "
