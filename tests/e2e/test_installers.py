@@ -126,24 +126,24 @@ class Installers(harness.Case):
     def setUpClass(cls):
         if not harness.WINE:
             return
-        cls.saved = {k: os.environ[k] for k in ("E2E_WINEPREFIX", "E2E_WINEHOME")}
-        cls.own = tempfile.mkdtemp(prefix="e2e-installers-")
-        prefix, home = os.path.join(cls.own, "prefix"), os.path.join(cls.own, "home")
+        saved = {k: os.environ[k] for k in ("E2E_WINEPREFIX", "E2E_WINEHOME")}
+        own = tempfile.mkdtemp(prefix="e2e-installers-")
+        cls.addClassCleanup(shutil.rmtree, own, True)
+        cls.addClassCleanup(os.environ.update, saved)
+        prefix, home = os.path.join(own, "prefix"), os.path.join(own, "home")
         os.environ.update(E2E_WINEPREFIX=prefix, E2E_WINEHOME=home)
-        os.makedirs(home)
+        # The new prefix's desktop folder leads to this one.
+        os.makedirs(os.path.join(home, "Desktop"))
+        cls.addClassCleanup(cls.end_prefix)
         subprocess.run(["wineboot", "--init"], env=prefix_env(), check=True,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=600)
         wait_for_prefix()
 
-    @classmethod
-    def tearDownClass(cls):
-        if not harness.WINE:
-            return
+    @staticmethod
+    def end_prefix():
         subprocess.run(["wineserver", "-k"], env=prefix_env(), timeout=300)
         wait_for_prefix()
-        os.environ.update(cls.saved)
-        shutil.rmtree(cls.own, ignore_errors=True)
 
     def setUp(self):
         super().setUp()
