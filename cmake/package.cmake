@@ -5,7 +5,7 @@
 #                   LICENSE.txt (CRLF line ends) and SHA256SUMS in one folder,
 #                   each .exe signed first when SIGN_PKCS12 is set
 #   native          pinlink-kovra_<version>_<arch>.deb: the three programs in
-#                   /usr/lib/pinlink-kovra/, pinlink and kovra linked into
+#                   /usr/libexec/pinlink-kovra/, pinlink and kovra linked into
 #                   /usr/bin, the manual pages, copyright and changelog
 #   native, STATIC  pinlink-kovra-<version>-linux-x86_64.tar.gz: the three
 #                   programs, README.txt, LICENSE and SHA256SUMS in one folder
@@ -44,10 +44,13 @@ else()
   package_doc(copyright ${CMAKE_SOURCE_DIR}/LICENSE copyright ${PACKAGE_NAME})
   package_doc(changelog ${CMAKE_SOURCE_DIR}/CHANGELOG.md changelog.gz ${PACKAGE_NAME}
               ${PROJECT_VERSION} "${PACKAGE_CONTACT}")
+  # The tool's page bears the package's prefix: the tool is not on PATH, and
+  # a page named shortcut(1) could be another package's.
   set(manual_pages "")
-  foreach(command pinlink kovra shortcut)
-    package_doc(gzip ${CMAKE_SOURCE_DIR}/docs/man/${command}.1 ${command}.1.gz)
-    list(APPEND manual_pages ${package_docs}/${command}.1.gz)
+  foreach(page pinlink kovra pinlink-shortcut)
+    package_doc(manpage ${CMAKE_SOURCE_DIR}/docs/man/${page}.1 ${page}.1.gz "${PROGRAM_PRODUCT}"
+                ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/CHANGELOG.md)
+    list(APPEND manual_pages ${package_docs}/${page}.1.gz)
   endforeach()
 endif()
 
@@ -65,9 +68,10 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_config.cmake)
 
 if(WIN32 OR STATIC)
   # One folder of files, named as the package, packed by package_archive.cmake
-  # through CPack's External generator: CPack's own TGZ and ZIP generators
-  # pack the files in the order the file system lists them, which differs
-  # between file systems (ext4 and tmpfs, measured with CMake 3.25).
+  # with tar and zip through CPack's External generator: CPack's own TGZ and
+  # ZIP generators pack the files in the order the file system lists them,
+  # which differs between file systems (ext4 and tmpfs, measured with CMake
+  # 3.25), with the modes the umask left.
   if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME ${PACKAGE_NAME}-${PROJECT_VERSION}-win32)
     set(CPACK_ARCHIVE_EXTENSION .zip)
@@ -75,10 +79,8 @@ if(WIN32 OR STATIC)
     set(CPACK_PACKAGE_FILE_NAME ${PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
     set(CPACK_ARCHIVE_EXTENSION .tar.gz)
   endif()
-  set(CPACK_ARCHIVE_TOP ${CPACK_PACKAGE_FILE_NAME})
   install(TARGETS pinlink kovra shortcut RUNTIME DESTINATION .)
   install(FILES ${package_files} DESTINATION .)
-  set(CPACK_PYTHON ${Python3_EXECUTABLE})
   set(CPACK_GENERATOR External)
   set(CPACK_EXTERNAL_ENABLE_STAGING ON)
   set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/package_archive.cmake)
@@ -98,10 +100,11 @@ if(WIN32 OR STATIC)
     set(CPACK_STRIP_FILES ON)
   endif()
 else()
-  # Debian: private programs in /usr/lib/<package>/, where pinlink finds
-  # shortcut beside itself, and relative links to the two commands in
-  # /usr/bin, as policy asks for links within /usr.
-  set(private_dir lib/${PACKAGE_NAME})
+  # Debian: private programs in /usr/libexec/<package>/ (programs that other
+  # programs run, as current policy places them), where pinlink finds shortcut
+  # beside itself, and relative links to the two commands in /usr/bin, as
+  # policy asks for links within /usr.
+  set(private_dir libexec/${PACKAGE_NAME})
   install(TARGETS pinlink kovra shortcut RUNTIME DESTINATION ${private_dir})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package/bin)
   foreach(command pinlink kovra)
@@ -112,6 +115,10 @@ else()
           DESTINATION share/doc/${PACKAGE_NAME})
   install(FILES ${manual_pages} DESTINATION share/man/man1)
   set(CPACK_GENERATOR DEB)
+  # The members of the .deb get a fixed mode, not the caller's umask
+  # (package_deb.cmake); the files inside have theirs from the install.
+  set(CPACK_PYTHON ${Python3_EXECUTABLE})
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_deb.cmake)
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -13,8 +13,11 @@ usage: python3 package_docs.py COMMAND ARGS...
   changelog CHANGELOG OUTPUT PACKAGE VERSION MAINTAINER
             the Debian package's changelog.gz: the entries of CHANGELOG.md from
             VERSION down, in the format dpkg reads
-  gzip      INPUT OUTPUT
-            INPUT compressed as gzip -9n does: best compression, no name, no time
+  manpage   PAGE OUTPUT PRODUCT VERSION CHANGELOG
+            a manual page for the package: its ".TH TITLE SECTION" line given the
+            date of VERSION's entry in CHANGELOG.md and "PRODUCT VERSION" as its
+            source, compressed as gzip -9n does (best compression, no name, no
+            time)
 
 Every output depends on its inputs alone, so two builds give the same bytes.
 """
@@ -78,18 +81,28 @@ def releases(changelog):
     return found
 
 
-def debian_changelog(changelog, output, package, version, maintainer):
+def release_day(changelog, number, date):
+    """The day a release's heading gives; a heading without one ends the run."""
+    try:
+        return datetime.datetime.strptime(date, "%Y-%m-%d").replace(tzinfo=datetime.timezone.utc)
+    except ValueError:
+        sys.exit("package_docs.py: version %s in %s has no release date (YYYY-MM-DD): %r"
+                 % (number, changelog, date))
+
+
+def entries_from(changelog, version):
+    """The releases of the changelog from VERSION down, newest first."""
     entries = releases(changelog)
     versions = [v for v, _, _ in entries]
     if version not in versions:
         sys.exit("package_docs.py: %s has no entry for version %s" % (changelog, version))
+    return entries[versions.index(version):]
+
+
+def debian_changelog(changelog, output, package, version, maintainer):
     text = ""
-    for number, date, items in entries[versions.index(version):]:
-        try:
-            day = datetime.datetime.strptime(date, "%Y-%m-%d").replace(tzinfo=datetime.timezone.utc)
-        except ValueError:
-            sys.exit("package_docs.py: version %s in %s has no release date (YYYY-MM-DD): %r"
-                     % (number, changelog, date))
+    for number, date, items in entries_from(changelog, version):
+        day = release_day(changelog, number, date)
         text += "%s (%s) unstable; urgency=medium\n\n" % (package, number)
         for item in items:
             text += textwrap.fill(item.replace("`", ""), 78, initial_indent="  * ",
@@ -100,13 +113,28 @@ def debian_changelog(changelog, output, package, version, maintainer):
     write_gzip(output, text.rstrip("\n").encode("utf-8") + b"\n")
 
 
+def manual_page(page, output, product, version, changelog):
+    number, date, _ = entries_from(changelog, version)[0]
+    day = release_day(changelog, number, date)
+    text = read_text(page)
+    # The page's own heading names its title and section only: the date and
+    # the version have their homes in the changelog and the project.
+    heading = re.search(r"^\.TH (\S+) (\S+)$", text, re.M)
+    if not heading:
+        sys.exit("package_docs.py: %s: the .TH line must name the title and section alone" % page)
+    filled = '.TH %s %s %s "%s %s" "User Commands"' % (heading.group(1), heading.group(2),
+                                                      day.strftime("%Y-%m-%d"), product, version)
+    text = text[:heading.start()] + filled + text[heading.end():]
+    write_gzip(output, text.encode("utf-8"))
+
+
 def main(command, *args):
     commands = {
         "readme": (readme, 5),
         "text": (lambda i, o, e: write_text(o, read_text(i), e), 3),
         "copyright": (copyright_file, 3),
         "changelog": (debian_changelog, 5),
-        "gzip": (lambda i, o: write_gzip(o, open(i, "rb").read()), 2),
+        "manpage": (manual_page, 5),
     }
     if command not in commands or len(args) != commands[command][1]:
         sys.exit(__doc__.strip())

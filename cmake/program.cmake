@@ -41,19 +41,14 @@ if(WIN32)
       -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware
       -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0
       -Wl,--major-os-version,6 -Wl,--minor-os-version,0)
-  # The image version is the project's. CMake's link rule gives the linker
-  # the target's VERSION as image version, which would also name the file
-  # after it; the rule gets the project's numbers instead.
-  foreach(lang C CXX)
-    string(REPLACE "<TARGET_VERSION_MAJOR>" ${PROJECT_VERSION_MAJOR} CMAKE_${lang}_LINK_EXECUTABLE
-                   "${CMAKE_${lang}_LINK_EXECUTABLE}")
-    string(REPLACE "<TARGET_VERSION_MINOR>" ${PROJECT_VERSION_MINOR} CMAKE_${lang}_LINK_EXECUTABLE
-                   "${CMAKE_${lang}_LINK_EXECUTABLE}")
-  endforeach()
   # GNU ld makes every section named .rsrc writable; this step after the link
-  # makes it read-only (and recomputes the image checksum).
+  # makes it read-only and writes the project's version as the image version
+  # (and recomputes the image checksum). CMake's link rule takes the image
+  # version from the target's VERSION property only, which on a Linux host
+  # also renames the executable (pinlink.exe-1.1 and a link to it), so the
+  # rule is left as CMake has it and the version comes here.
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(PROGRAM_FINISH ${Python3_EXECUTABLE} ${PROGRAM_CMAKE_DIR}/pe_readonly_resources.py)
+  set(PROGRAM_FINISH ${Python3_EXECUTABLE} ${PROGRAM_CMAKE_DIR}/pe_finish.py)
   # The linker script puts the export table, the constants and the import
   # tables in one section (see program.ld.in): one script for the programs,
   # which export WINMAIN, one for BARE programs, which export nothing.
@@ -143,7 +138,9 @@ function(add_program name)
     endif()
     target_link_options(${name} PRIVATE -Wl,-T,${script})
     set_target_properties(${name} PROPERTIES LINK_DEPENDS ${script})
-    add_custom_command(TARGET ${name} POST_BUILD COMMAND ${PROGRAM_FINISH} $<TARGET_FILE:${name}>
+    add_custom_command(TARGET ${name} POST_BUILD
+                       COMMAND ${PROGRAM_FINISH} $<TARGET_FILE:${name}> ${PROJECT_VERSION_MAJOR}
+                               ${PROJECT_VERSION_MINOR}
                        VERBATIM)
   endif()
 endfunction()

@@ -3,8 +3,8 @@
 #ifndef FRAME_GUARD_H
 #define FRAME_GUARD_H
 
-#include "frame/lock.h"
 #include "platform/api.h"
+#include "platform/spin_lock.h"
 
 // The record of a routine's most recent failure: bit 15 set once a failure was
 // recorded, the failure kind in the low byte. Each routine activation owns one,

@@ -12,9 +12,9 @@ struct Text {
 };
 
 // The text of a zero-terminated string of unknown size: the bytes before its
-// zero. The scan is the C library's natively, which reads many bytes at a
-// time yet never past the word that holds the zero; the Windows programs,
-// which link no C library, get it from the platform layer.
+// zero. The scan is the C library's natively, which may read whole aligned
+// blocks around the zero but never a page the string does not reach; the
+// Windows programs, which link no C library, get it from the platform layer.
 inline Text TextBeforeZero(const char* bytes) {
   return Text{bytes, static_cast<uint32_t>(strlen(bytes))};
 }

@@ -8,8 +8,8 @@
 #ifndef MARKER_TABLE_H
 #define MARKER_TABLE_H
 
-#include "frame/lock.h"
 #include "platform/api.h"
+#include "platform/spin_lock.h"
 
 enum : uint16_t {
   kDeviceDisk = 1,  // a disk file

@@ -16,9 +16,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh release
-# CPack's DEB generator gives the files it makes itself (the control files,
-# the members of the package) the modes that the umask leaves.
-umask 0022
+# No umask is set here: the packaging sets every mode itself, so the caller's
+# umask reaches no package (docs/releases.md).
 
 for preset in win32 native static; do
   tree=build/release-$preset

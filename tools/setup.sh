@@ -5,14 +5,19 @@
 #
 #   bash tools/setup.sh demo    the native build and the demo
 #   bash tools/setup.sh desktop the demo's picture of Wine's desktop (demo.sh --desktop)
-#   bash tools/setup.sh bench   the benchmark: both builds, Wine, the counters
+#   bash tools/setup.sh bench   the benchmark: its builds, Wine, the counters, and
+#                               for --write the fuzz preset's compiler and libraries
 #   bash tools/setup.sh release the release packages (tools/release.sh)
 #   bash tools/setup.sh test    everything the test command runs (the default)
+#   bash tools/setup.sh GROUP --list   prints that group's packages, one a line,
+#                                      and installs nothing
 set -euo pipefail
 
 # Package groups, each for one part of the work.
 native=(cmake ninja-build g++ python3 file)
-unit=(libgtest-dev)
+# GoogleTest for the unit tests; pytest, from Debian's Python, runs the
+# end-to-end modules and writes their JUnit reports.
+unit=(libgtest-dev python3-pytest)
 # The cross compiler for the Windows programs, and Wine to run them: the
 # release only builds them, the tests and the benchmark run them.
 mingw=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
@@ -30,8 +35,9 @@ locales=(locales)
 # GLib to build against, whose parsers a fuzz target links to read entries back.
 hardening=(clang libclang-rt-dev libglib2.0-dev pkg-config)
 counters=(valgrind strace hyperfine)
-# dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign.
-release=(dpkg-dev osslsigncode)
+# dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign, zip to
+# pack the Windows package (tar and gzip are in every Debian system).
+release=(dpkg-dev osslsigncode zip)
 # A virtual screen for Wine's desktop, a pointer to click on it and a
 # screenshot tool (ImageMagick's import).
 desktop=(xvfb xdotool imagemagick)
@@ -39,17 +45,22 @@ desktop=(xvfb xdotool imagemagick)
 case "${1:-test}" in
   demo) packages=("${native[@]}") ;;
   desktop) packages=("${native[@]}" "${mingw[@]}" "${wine[@]}" "${desktop[@]}") ;;
-  bench) packages=("${native[@]}" "${mingw[@]}" "${wine[@]}" "${counters[@]}") ;;
+  bench) packages=("${native[@]}" "${unit[@]}" "${mingw[@]}" "${wine[@]}" "${counters[@]}"
+                   "${hardening[@]}") ;;
   release) packages=("${native[@]}" "${mingw[@]}" "${release[@]}") ;;
   test)
     packages=("${native[@]}" "${unit[@]}" "${mingw[@]}" "${wine[@]}" "${clients[@]}"
               "${locales[@]}" "${hardening[@]}" "${counters[@]}" "${release[@]}" "${desktop[@]}")
     ;;
   *)
-    echo "usage: bash tools/setup.sh [demo|desktop|bench|release|test]" >&2
+    echo "usage: bash tools/setup.sh [demo|desktop|bench|release|test] [--list]" >&2
     exit 2
     ;;
 esac
+if [ "${2:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: Zlib
 # The README's second command. Installs what the tests need
 # (tools/setup.sh test), builds every preset in its own build tree and runs
-# every suite: native, the Windows programs under Wine, the native suite on
-# the static build, then the sanitizer builds and a short fuzzing run.
+# every suite: native, the Windows programs under Wine, the end-to-end and
+# packaging tests on the static build, then the sanitizer builds (asan every
+# test, tsan the threaded ones and the layer's) and a short fuzzing run.
 #
 # Build and test output goes to build/logs/ (a failed build shows its log);
 # the end is one table of the suites and the line "N passed, N failed,
@@ -53,30 +54,31 @@ build() {
   check_warnings "$1" "$log"
 }
 
-# run PRESET: runs one suite; its results go to build/logs/<preset>.xml.
+# run PRESET: runs one suite; CTest's results go to build/logs/<preset>.xml,
+# and the tests' own reports of their cases (GoogleTest's, pytest's) to
+# build/<preset>/junit/, which is emptied first so that no earlier run counts.
 run() {
-  local log=$logs/test-$1.log start=$SECONDS
+  local log=$logs/test-$1.log start=$SECONDS junit=$PWD/build/$1/junit
   printf 'test  %-7s' "$1"
-  # The whole output of every test goes into the results, for the summary to
-  # read the end-to-end modules' cases and reasons from.
-  if ctest --preset "$1" --output-junit "$logs/$1.xml" --test-output-size-passed 4000000 \
-    --test-output-size-failed 4000000 >"$log" 2>&1; then
+  rm -rf "$junit"
+  mkdir -p "$junit"
+  if ctest --preset "$1" --output-junit "$logs/$1.xml" >"$log" 2>&1; then
     echo " ok"
   else
     echo " FAILED (log: ${log#"$PWD"/})"
   fi
-  results+=("$1=$logs/$1.xml:$((SECONDS - start))")
+  results+=("$1=$logs/$1.xml:$junit:$((SECONDS - start))")
 }
 
-# native and win32, then the native suite again on the statically linked
+# native and win32, then the end-to-end tests again on the statically linked
 # programs, with the portable archive's packaging test.
 for preset in native win32 static; do build "$preset"; done
 for preset in native win32 static; do run "$preset"; done
 
 # Hardening: the native suite again under AddressSanitizer with
-# UndefinedBehaviorSanitizer and under ThreadSanitizer, then each fuzz target
-# for a short fixed time on top of its seed corpus (tests/fuzz/run.sh runs
-# them longer).
+# UndefinedBehaviorSanitizer, the threaded tests and the layer's under
+# ThreadSanitizer, then each fuzz target for a short fixed time on top of its
+# seed corpus (tests/fuzz/run.sh runs them longer).
 for preset in asan tsan fuzz; do build "$preset"; done
 for preset in asan tsan fuzz; do run "$preset"; done
 

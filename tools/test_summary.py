@@ -1,81 +1,92 @@
 # SPDX-License-Identifier: Zlib
-"""Summarises the JUnit files that `ctest --output-junit` wrote for tools/test.sh.
+"""Summarises the JUnit reports of the suites that tools/test.sh ran.
 
-usage: python3 tools/test_summary.py SUITE=FILE:SECONDS...
+usage: python3 tools/test_summary.py SUITE=CTEST_XML:JUNIT_DIR:SECONDS...
 
-Counts tests: each GoogleTest case and each other CTest test is one, and an
-end-to-end module (a Python unittest run) counts its cases. Prints why tests
-were skipped (GTEST_SKIP's message, unittest's reason, or CTest's), with the
-suites each reason was met in, the name of each failed test, one table
-(suite, passed, failed, skipped, time) and the last line
-"N passed, N failed, N skipped". Exits 1 when a test failed or a suite wrote
-no results, else 0.
+CTEST_XML is the report of `ctest --output-junit`, one entry per CTest test.
+JUNIT_DIR holds the reports that the tests wrote of their own cases, one file
+named after its CTest test: each GoogleTest case's (gtest_discover_tests'
+XML_OUTPUT_DIR) and each end-to-end module's (pytest's --junitxml). A CTest
+test with such a report counts the cases in it; one without (a fuzz run, a
+link check, or a test that died before it wrote one) counts as one case by
+CTest's verdict, and a failure of CTest's always counts, so that a module that
+passed its cases but then timed out still fails.
+
+Prints why tests were skipped, with the suites each reason was met in, the
+name of each failed test, one table (suite, passed, failed, skipped, time) and
+the last line "N passed, N failed, N skipped". Exits 1 when a test failed or a
+suite wrote no results, else 0.
 """
 
-import ast
 import os
-import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
-UNITTEST_RAN = re.compile(r"^Ran (\d+) tests? in ", re.M)
-UNITTEST_END = re.compile(r"^(OK|FAILED)(?: \((.*)\))?$", re.M)
-UNITTEST_SKIP = re.compile(r" \.\.\. skipped (['\"])(.*)\1$", re.M)
-GTEST_SKIP = re.compile(r"^[^\n]*: Skipped\n(.*?)\n\[  SKIPPED \]", re.S | re.M)
 
-
-def gtest_or_ctest_reason(case, out):
-    found = GTEST_SKIP.search(out)
-    if found and found.group(1).strip():
-        return " ".join(found.group(1).split())
+def verdict(case):
+    """("passed" | "failed" | "skipped", reason) of one JUnit test case, as
+    CTest, GoogleTest and pytest write them."""
+    if case.find("failure") is not None or case.find("error") is not None:
+        return "failed", None
+    if case.get("status") == "fail":
+        return "failed", None
     skipped = case.find("skipped")
-    return skipped.get("message", "") if skipped is not None else "not run"
+    if skipped is not None or case.get("status") in ("notrun", "disabled") or \
+            case.get("result") == "skipped":
+        message = skipped.get("message", "") if skipped is not None else ""
+        # GoogleTest puts the place of GTEST_SKIP on a line before the reason.
+        place, _, rest = message.partition("\n")
+        if rest and place.rpartition(":")[2].isdigit():
+            message = rest
+        return "skipped", " ".join(message.split()) or "not run"
+    return "passed", None
 
 
-def unquote(text):
-    """A reason as unittest printed it (a Python string literal), as written."""
-    try:
-        return ast.literal_eval(text)
-    except (SyntaxError, ValueError):
-        return text
+def own_cases(path):
+    """The cases of a test's own report: [(name, verdict, reason)]."""
+    cases = []
+    for case in ElementTree.parse(path).getroot().iter("testcase"):
+        name = "%s.%s" % (case.get("classname", ""), case.get("name", ""))
+        cases.append((name,) + verdict(case))
+    return cases
 
 
-def count_case(case):
-    """(passed, failed, [skip reasons]) of one CTest test."""
-    out = case.findtext("system-out") or ""
-    failed = case.find("failure") is not None or case.get("status") == "fail"
-    if case.get("status") == "notrun" or (case.find("skipped") is not None and not failed):
-        return 0, 0, [gtest_or_ctest_reason(case, out)]
-    ran, end = UNITTEST_RAN.search(out), UNITTEST_END.search(out)
-    if not ran or not end:
-        return (0, 1, []) if failed else (1, 0, [])
-    counts = dict((k, int(v)) for k, v in re.findall(r"(\w+)=(\d+)", end.group(2) or ""))
-    reasons = [unquote(m.group(0).split(" ... skipped ", 1)[1]) for m in UNITTEST_SKIP.finditer(out)]
-    bad = counts.get("failures", 0) + counts.get("errors", 0) + counts.get("unexpected_successes", 0)
-    if failed and not bad:
-        bad = 1  # the module itself failed (a time-out, a crash)
-    return max(int(ran.group(1)) - len(reasons) - bad, 0), bad, reasons
+def suite_cases(ctest_xml, junit_dir):
+    """Every case of one suite: [(name, verdict, reason)]."""
+    cases = []
+    for test in ElementTree.parse(ctest_xml).getroot().iter("testcase"):
+        name = test.get("name")
+        ctest, reason = verdict(test)
+        report = os.path.join(junit_dir, name + ".xml")
+        inner = own_cases(report) if ctest != "skipped" and os.path.exists(report) else []
+        if inner:
+            cases.extend((name if case == name else name + ": " + case, v, why)
+                         for case, v, why in inner)
+            if ctest == "failed" and not any(v == "failed" for _, v, _ in inner):
+                cases.append((name, "failed", None))
+        else:
+            cases.append((name, ctest, reason))
+    return cases
 
 
 def main(args):
-    rows, bad, reasons, failures = [], False, {}, []
+    rows, reasons, failures = [], {}, []
     for arg in args:
         suite, rest = arg.split("=", 1)
-        path, seconds = rest.rsplit(":", 1)
-        if not os.path.exists(path):
+        ctest_xml, junit_dir, seconds = rest.rsplit(":", 2)
+        if not os.path.exists(ctest_xml):
             rows.append((suite, 0, 1, 0, int(seconds)))
             failures.append("%s: no results (ctest did not run its tests)" % suite)
             continue
-        passed = failed = skipped = 0
-        for case in ElementTree.parse(path).getroot().iter("testcase"):
-            p, f, why = count_case(case)
-            passed, failed, skipped = passed + p, failed + f, skipped + len(why)
-            if f:
-                failures.append("%s: FAILED %s" % (suite, case.get("name")))
-            for reason in why:
+        counts = {"passed": 0, "failed": 0, "skipped": 0}
+        for name, result, reason in suite_cases(ctest_xml, junit_dir):
+            counts[result] += 1
+            if result == "failed":
+                failures.append("%s: FAILED %s" % (suite, name))
+            elif result == "skipped":
                 reasons.setdefault(reason, {}).setdefault(suite, 0)
                 reasons[reason][suite] += 1
-        rows.append((suite, passed, failed, skipped, int(seconds)))
+        rows.append((suite, counts["passed"], counts["failed"], counts["skipped"], int(seconds)))
     if reasons:
         print("Skipped, and why:")
         for reason, suites in sorted(reasons.items()):

@@ -3,7 +3,7 @@
 ; folder and then runs kovra and pinlink from that folder, as a product's own
 ; installer would.
 ;
-; Build: makensis -DPROGRAMS=<folder with the three .exe> -DOUTFILE=<setup.exe> pinlink-kovra.nsi
+; Build: makensis -WX -DPROGRAMS=<folder with the three .exe> -DOUTFILE=<folder>/pinlink-kovra-setup.exe pinlink-kovra.nsi
 ; Run:   setup.exe                        (asks for the folder, nothing else)
 ;        setup.exe /S /D=C:\Some Folder   (silent; /D= comes last, without quotes)
 ; Remove: "Pinlink Kovra Example" in the installed programs, or

@@ -11,6 +11,9 @@ Environment, set by CTest:
   E2E_BUILD       the build tree that holds the programs and fixtures
   E2E_WINEPREFIX  (wine) the prefix that the test setup created
   E2E_WINEHOME    (wine) the HOME that prefix was made with
+and by CI:
+  CI              set: a program that a test needs and tools/setup.sh installs
+                  must be there (require)
 """
 
 import getpass
@@ -36,6 +39,19 @@ PROGRAMS = {
     "resolve": "tests/fixtures/resolve",
     "shortcut": "shortcut/shortcut",
 }
+
+
+def require(*names):
+    """Stops a test that needs programs of tools/setup.sh which are not
+    installed: a skip on a developer's machine, a failure that names them in CI
+    (CI set), where a package dropped from tools/setup.sh must not pass."""
+    missing = [name for name in names if shutil.which(name) is None]
+    if not missing:
+        return
+    message = "needs %s (tools/setup.sh installs it)" % ", ".join(missing)
+    if os.environ.get("CI"):
+        raise AssertionError("missing program in CI: " + message)
+    raise unittest.SkipTest(message)
 
 
 def program(name):

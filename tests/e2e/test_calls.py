@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: Zlib
 """How the programs start the tool and which system calls they make.
 
-Under Wine, Wine's relay trace (WINEDEBUG=+relay) of one run of each program,
-filtered to the calls that the program's own code makes, pins the order of
-the calls and every argument of CreateProcessA and WaitForSingleObject; a
-second test shows which "shortcut" wins when one stands beside pinlink.exe and
-another in the current directory. Natively, the tool is never found through a
-PATH entry that is not absolute, and it starts with /dev/null as its standard
-streams.
+Under Wine, Wine's relay trace (WINEDEBUG=+relay; the suite's prefix traces
+SetLastError too) of runs of each program, filtered to the calls that the
+program's own code makes, pins the order of the calls, the clear of the
+last-error code before each guarded call, and every argument of
+CreateProcessA and WaitForSingleObject. Wine's debugger, stopped in
+GetStartupInfoA and CreateProcessA, shows the start-up records the program
+hands them. A further test shows which "shortcut" wins when one stands beside
+pinlink.exe and another in the current directory. Natively, the tool is never
+found through a PATH entry that is not absolute, and it starts with /dev/null
+as its standard streams.
 """
 
 import ast
@@ -93,8 +96,84 @@ def own_calls(trace, exe):
 
 def guarded(name):
     """The calls that one guarded system call makes: the error mode is set, the
-    call is made, its last-error code is read and the error mode put back."""
-    return ["SetErrorMode", name, "GetLastError", "SetErrorMode"]
+    last-error code cleared, the call made, its last-error code read and the
+    error mode put back."""
+    return ["SetErrorMode", "SetLastError", name, "GetLastError", "SetErrorMode"]
+
+
+# The frame's calls before the program's own, and its last.
+FRAME_START = ["GetStartupInfoA", "GetCommandLineA", "GetModuleHandleA"]
+FRAME_END = ["ExitProcess"]
+# Where the composition walks a target that ends in a backslash, one
+# IsDBCSLeadByte for each byte (see expected_calls).
+WALK = "IsDBCSLeadByte..."
+# pinlink's own calls, in order, one a line.
+PINLINK_CALLS = [
+    "SHGetSpecialFolderLocation",
+    "SHGetPathFromIDListA",
+    *guarded("GetCurrentDirectoryA"),
+    WALK,
+    *guarded("CreateProcessA"),
+    *guarded("WaitForSingleObject"),
+]
+# kovra's file calls, each guarded, in order.
+KOVRA_FILE_CALLS = ["CreateFileA", "GetFileType", "SetFilePointer", "SetEndOfFile", "WriteFile",
+                    "WriteFile", "SetEndOfFile", "CloseHandle"]
+
+
+def expected_calls(own, walked=b""):
+    """The whole order of a run: the frame's calls around the program's own,
+    with the walk standing for one IsDBCSLeadByte per byte walked."""
+    calls = []
+    for name in own:
+        calls += ["IsDBCSLeadByte"] * len(walked) if name == WALK else [name]
+    return FRAME_START + calls + FRAME_END
+
+
+# A stack dump of Wine's debugger: an address and up to four words; and a
+# module of its list: where it lies, and its name.
+DUMP = re.compile(r"0x([0-9a-f]{8}):((?: +[0-9a-f]{8})+)")
+MODULE = re.compile(r"^PE\s+([0-9a-f]{8})-([0-9a-f]{8})\s.*\s(\S+)$")
+STARTUPINFOA_SIZE = 68
+STARTUPINFOA_FLAGS = 44  # offset of dwFlags
+
+
+def start_up_records(exe, tail, env, cwd):
+    """The STARTUPINFOA records that the program hands GetStartupInfoA and
+    CreateProcessA, as their bytes at the moment of each call, read by Wine's
+    debugger stopped in each function. The debugger ends the program at the
+    second stop, before the tool starts."""
+    commands = ["break GetStartupInfoA", "break CreateProcessA", "cont", "info share",
+                "x /256x $esp", "cont", "x /256x $esp", "kill", "quit"]
+    done = subprocess.run(["winedbg", exe, tail], input="\n".join(commands) + "\n", env=env,
+                          cwd=cwd, capture_output=True, text=True, errors="replace",
+                          timeout=BOUND)
+    name = os.path.splitext(os.path.basename(exe))[0].lower()
+    dumps, words, image = [], None, None
+    for line in done.stdout.splitlines():
+        m = MODULE.match(line)
+        if m and m.group(3).lower() == name:
+            image = (int(m.group(1), 16), int(m.group(2), 16))
+            continue
+        m = DUMP.search(line)
+        if not m:
+            continue
+        address = int(m.group(1), 16)
+        if words is None or address != words[0] + 4 * len(words[1]):
+            words = (address, [])
+            dumps.append(words)
+        words[1].extend(int(w, 16) for w in m.group(2).split())
+    assert image is not None and len(dumps) == 2, done.stdout[-2000:]
+    records = []
+    for (base, stack), record_argument in zip(dumps, [0, 8]):
+        # The first word that points into the program is the return address
+        # of its call; the arguments follow it.
+        (ret,) = [i for i, w in enumerate(stack[:8]) if image[0] <= w < image[1]][:1]
+        pointer = stack[ret + 1 + record_argument]
+        first = (pointer - base) // 4
+        assert 0 <= first and first + STARTUPINFOA_SIZE // 4 <= len(stack), hex(pointer)
+        records.append(struct.pack("<17I", *stack[first:first + STARTUPINFOA_SIZE // 4]))
+    return records
 
 
 @unittest.skipUnless(harness.WINE, "the relay trace is Wine's")
@@ -124,16 +203,15 @@ class Relay(harness.Case):
         for set_mode, restore in zip(modes[::2], modes[1::2]):
             self.assertEqual(set_mode[1], [(0x8001, None)])
             self.assertEqual(restore[1], [(set_mode[2], None)])
+        # The clear before each guarded call sets the code to 0.
+        for call in calls:
+            if call[0] == "SetLastError":
+                self.assertEqual(call[1], [(0, None)])
 
     def test_pinlink_starts_the_tool_with_exactly_these_arguments_and_waits_for_it(self):
         calls = self.traced("pinlink", "app\\tool.exe;Tool.lnk",
                             path_dirs=[test_pinlink.stand_in_dir()])
-        self.assertEqual(
-            [c[0] for c in calls],
-            ["GetStartupInfoA", "GetCommandLineA", "GetModuleHandleA",
-             "SHGetSpecialFolderLocation", "SHGetPathFromIDListA"]
-            + guarded("GetCurrentDirectoryA") + guarded("CreateProcessA")
-            + guarded("WaitForSingleObject") + ["ExitProcess"])
+        self.assertEqual([c[0] for c in calls], expected_calls(PINLINK_CALLS))
         self.assert_frame(calls)
         by_name = {c[0]: c for c in calls}
         # No owner window, CSIDL_DESKTOP (0), and the list that it returned.
@@ -164,14 +242,33 @@ class Relay(harness.Case):
         records = test_pinlink.parse_calls(harness.read(self.scratch.path("shortcut.calls")))
         self.assertEqual(records, [(1, 6, line)])
 
+    def test_pinlink_walks_a_target_that_ends_in_a_backslash_before_the_start(self):
+        # An empty target is the directory and a backslash: the composition
+        # walks it byte by byte, after the directory is read and before the
+        # tool starts.
+        calls = self.traced("pinlink", ";Tool.lnk", path_dirs=[test_pinlink.stand_in_dir()])
+        walked = harness.system_path(self.scratch.work).encode() + b"\\"
+        self.assertEqual([c[0] for c in calls], expected_calls(PINLINK_CALLS, walked))
+        self.assert_frame(calls)
+        self.assertEqual(bytes(c[1][0][0] for c in calls if c[0] == "IsDBCSLeadByte"), walked)
+
+    def test_the_start_up_records_that_pinlink_hands_the_system(self):
+        # The entry asks for its own start-up information with a record of
+        # cb 68 and dwFlags 0; the tool starts with a record of cb 68.
+        env = harness.environment(self.scratch, [test_pinlink.stand_in_dir()])
+        harness.require("winedbg")
+        entry, tool = start_up_records(harness.program("pinlink"), "app\\tool.exe;Tool.lnk", env,
+                                       self.scratch.work)
+        self.assertEqual(struct.unpack_from("<I", entry, 0)[0], STARTUPINFOA_SIZE, "entry cb")
+        self.assertEqual(struct.unpack_from("<I", entry, STARTUPINFOA_FLAGS)[0], 0,
+                         "entry dwFlags")
+        self.assertEqual(struct.unpack_from("<I", tool, 0)[0], STARTUPINFOA_SIZE, "the tool's cb")
+
     def test_kovra_makes_the_eight_file_calls_of_the_marker(self):
         calls = self.traced("kovra", "")
-        file_calls = ["CreateFileA", "GetFileType", "SetFilePointer", "SetEndOfFile",
-                      "WriteFile", "WriteFile", "SetEndOfFile", "CloseHandle"]
-        self.assertEqual(
-            [c[0] for c in calls],
-            ["GetStartupInfoA", "GetCommandLineA", "GetModuleHandleA"]
-            + sum((guarded(name) for name in file_calls), []) + ["ExitProcess"])
+        file_calls = KOVRA_FILE_CALLS
+        self.assertEqual([c[0] for c in calls],
+                         expected_calls(sum((guarded(name) for name in file_calls), [])))
         self.assert_frame(calls)
         work = [c for c in calls if c[0] in file_calls]
         name, access, share, security, disposition, attributes, template = work[0][1]

@@ -45,6 +45,7 @@ def markers(root):
 @unittest.skipUnless(harness.WINE, "Wine's desktop is a Windows program")
 class Desktop(unittest.TestCase):
     def setUp(self):
+        harness.require("Xvfb", "xdotool")
         self.root = tempfile.mkdtemp(prefix="e2e-desktop-")
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
         self.desktop = wine_desktop.Desktop(self.root)

@@ -151,7 +151,7 @@ class Executables(unittest.TestCase):
                 self.assertEqual(pe.export_count, 1)
                 # No C or C++ runtime: nothing is imported but the system's own DLLs.
                 self.assertEqual(set(pe.imports()), imports)
-                self.assertLessEqual(len(pe.data), 8192)
+                # The sizes have their budgets in one place, bench/run.sh.
 
     def test_each_program_carries_its_manifest_and_version_record(self):
         for name in IMPORTS:
@@ -241,7 +241,6 @@ class ToolExecutable(unittest.TestCase):
         self.assertEqual(set(pe.imports()), TOOL_IMPORTS)
         text = [s for s in pe.sections if s[0] == ".text"][0]
         self.assertTrue(text[1] <= pe.entry < text[1] + text[2], "raw entry in the code")
-        self.assertLessEqual(len(pe.data), 8192)
 
     def test_the_tool_carries_the_programs_manifest_and_a_version_record_of_its_own(self):
         resources = self.pe.resources()

@@ -36,8 +36,8 @@ import wine_prefix
 
 EXAMPLES = os.path.join(harness.BUILD, "examples")
 INSTALLERS = {
-    "nsis": ("pinlink-kovra-setup.exe", "makensis"),
-    "msi": ("pinlink-kovra.msi", "wixl"),
+    "nsis": ("pinlink-kovra-setup.exe", ("makensis",)),
+    "msi": ("pinlink-kovra.msi", ("wixl", "msibuild")),
 }
 PROGRAMS = ["pinlink.exe", "kovra.exe", "shortcut.exe"]
 # What each installer leaves in its folder besides the programs.
@@ -76,6 +76,7 @@ def lnkinfo(link, code_page):
     them. The target comes from the LinkInfo's local path, which the writer
     stores in its ANSI code page; lnkinfo shows it in code page 1252, so it is
     turned back into those bytes and read in the writer's code page."""
+    harness.require("lnkinfo")
     done = subprocess.run(["lnkinfo", link], capture_output=True, check=True, timeout=60,
                           env=dict(os.environ, LC_ALL="C.UTF-8"))
     fields = {}
@@ -160,10 +161,10 @@ class Installers(harness.Case):
             os.remove(os.path.join(self.desktop, name))
 
     def installer(self, kind):
-        name, builder = INSTALLERS[kind]
+        name, builders = INSTALLERS[kind]
         path = os.path.join(EXAMPLES, name)
-        if not os.path.exists(path) and shutil.which(builder) is None:
-            self.skipTest("%s is not installed, so the build made no %s" % (builder, name))
+        if not os.path.exists(path):
+            harness.require(*builders)
         self.assertTrue(os.path.exists(path), "the build made no " + path)
         return path
 

@@ -92,8 +92,7 @@ class Invocations(harness.Case):
     def nsis(self, request):
         """Builds and runs a silent NSIS installer whose one step is the
         ExecWait of pinlink in the folder, as the example's."""
-        if shutil.which("makensis") is None:
-            self.skipTest("makensis is not installed")
+        harness.require("makensis")
         script = os.path.join(self.scratch.root, "forms.nsi")
         setup = os.path.join(self.scratch.root, "forms-setup.exe")
         folder = self.folder.encode()

@@ -154,7 +154,8 @@ class Kovra(harness.Case):
                 self.kovra(cwd)
                 self.assertEqual(harness.read(marker), MARKER)
 
-    @unittest.skipUnless(not harness.WINE and as_root(), "needs root to run kovra as another user")
+    @unittest.skipIf(harness.WINE, "the lease and the lock are the native layer's")
+    @unittest.skipUnless(as_root(), "needs root to run kovra as another user")
     def test_without_a_lease_only_the_lock_holds_the_file(self):
         # A file of another owner: kovra, run as nobody without CAP_LEASE,
         # cannot take the lease and falls back to the lock alone. A plain open

@@ -4,7 +4,8 @@ tree, unpacked with the system's own tools, and the programs run from there.
 
 Natively the Debian package (or, in a STATIC build, the portable .tar.gz); in
 the win32 build the .zip, unsigned and signed with a throwaway certificate.
-Each package holds the licence; lintian checks the Debian package."""
+Each package holds the licence; lintian checks the Debian package. Each kind
+is made twice, under the umasks 0022 and 0002, and must come out the same."""
 
 import gzip
 import os
@@ -30,11 +31,22 @@ HARDENED = cache_value("HARDEN") in ("ON", "TRUE", "1")
 SANITIZED = bool(cache_value("SANITIZE"))
 VERSION = cache_value("CMAKE_PROJECT_VERSION")
 PROGRAMS = ("kovra", "pinlink", "shortcut")
+# The Debian package's private folder, and its manual pages: the tool's bears
+# the package's prefix, as it is not on PATH.
+PRIVATE = "usr/libexec/pinlink-kovra"
+MANUAL_PAGES = ("kovra", "pinlink", "pinlink-shortcut")
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 LICENSE = harness.read(os.path.join(SOURCE, "LICENSE"))
-# What lintian may still say: the project has no mail address yet, so the
-# Maintainer field and the changelog's trailer name the project alone.
-NO_MAIL_ADDRESS = ("malformed-contact Maintainer", "bogus-mail-host-in-debian-changelog")
+# What lintian may still say, at its most thorough: the project has no mail
+# address yet, so the Maintainer field and the changelog's trailer name the
+# project alone.
+NO_MAIL_ADDRESS = {"malformed-contact", "bogus-mail-host-in-debian-changelog"}
+
+
+def changelog_releases():
+    """(version, date) of each release in CHANGELOG.md, newest first."""
+    text = harness.read(os.path.join(SOURCE, "CHANGELOG.md")).decode()
+    return re.findall(r"^## (\S+) \((.+)\)$", text, re.M)
 
 
 def check_output(argv, **kw):
@@ -42,17 +54,28 @@ def check_output(argv, **kw):
 
 
 class Package(harness.Case):
-    def make_package(self, *defines):
-        """Runs cpack on the build tree into a directory of its own; the path
-        of the one package it made."""
-        out = os.path.join(self.scratch.root, "packages")
+    def make_package(self, *defines, umask=0o022, into="packages"):
+        """Runs cpack on the build tree, under the given umask, into a
+        directory of its own; the path of the one package it made."""
+        out = os.path.join(self.scratch.root, into)
         argv = ["cpack", "-B", out]
         for define in defines:
             argv += ["-D", define]
-        check_output(argv, cwd=harness.BUILD)
+        before = os.umask(umask)
+        try:
+            check_output(argv, cwd=harness.BUILD)
+        finally:
+            os.umask(before)
         made = [f for f in os.listdir(out) if f.endswith((".deb", ".zip", ".tar.gz"))]
         self.assertEqual(len(made), 1, made)
         return os.path.join(out, made[0])
+
+    def check_same_bytes_under_any_umask(self):
+        """The package from a umask that lets the group write, byte for byte
+        the one from 0022: the packaging sets every mode itself."""
+        shared = self.make_package(umask=0o002, into="umask-0002")
+        private = self.make_package(umask=0o022, into="umask-0022")
+        self.assertEqual(harness.read(shared), harness.read(private))
 
     def check_sums(self, folder, names):
         """SHA256SUMS names every file beside it, and sha256sum agrees."""
@@ -86,12 +109,15 @@ class DebianPackage(Package):
     def test_layout_links_and_dependencies(self):
         self.assertEqual(os.path.basename(self.deb), "pinlink-kovra_%s_%s.deb" % (
             VERSION, check_output(["dpkg", "--print-architecture"]).decode().strip()))
-        private = os.path.join(self.root, "usr/lib/pinlink-kovra")
+        self.assertEqual(check_output(["dpkg-deb", "--field", self.deb, "Version"]).decode().strip(),
+                         VERSION)
+        private = os.path.join(self.root, PRIVATE)
         self.assertEqual(sorted(os.listdir(private)), sorted(PROGRAMS))
         self.assertEqual(sorted(os.listdir(os.path.join(self.root, "usr/bin"))), ["kovra", "pinlink"])
+        self.assertEqual(sorted(os.listdir(os.path.join(self.root, "usr"))), ["bin", "libexec", "share"])
         for command in ("kovra", "pinlink"):
             link = os.path.join(self.root, "usr/bin", command)
-            self.assertEqual(os.readlink(link), "../lib/pinlink-kovra/" + command)
+            self.assertEqual(os.readlink(link), "../libexec/pinlink-kovra/" + command)
         # The sanitizers' runtimes bring the C++ library and a newer C library;
         # no package is shipped from such a build.
         if not SANITIZED:
@@ -109,11 +135,17 @@ class DebianPackage(Package):
         self.assertEqual(claimed and claimed.group(1), depends.split(">= ")[1].rstrip(")"))
 
     def test_lintian_accepts_it(self):
-        done = subprocess.run(["lintian", "--tag-display-limit", "0", self.deb], stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, timeout=600)
-        tags = [line for line in done.stdout.decode().splitlines() if line[:2] in ("E:", "W:")]
-        unexpected = [t for t in tags if not any(allowed in t for allowed in NO_MAIL_ADDRESS)]
-        self.assertEqual(unexpected, [], done.stdout.decode())
+        done = subprocess.run(["lintian", "--pedantic", "--display-experimental", "--tag-display-limit", "0",
+                               self.deb], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=600)
+        # Every tag of every level (error, warning, information, pedantic,
+        # experimental), as "X: package: tag details".
+        said = done.stdout.decode()
+        tags = re.findall(r"^[EWIPX]: [^:]+: (\S+)", said, re.M)
+        self.assertTrue(tags, said)
+        self.assertEqual(set(tags) - NO_MAIL_ADDRESS, set(), said)
+
+    def test_same_bytes_under_any_umask(self):
+        self.check_same_bytes_under_any_umask()
 
     def test_the_licence_changelog_and_manual_pages(self):
         doc = os.path.join(self.root, "usr/share/doc/pinlink-kovra")
@@ -125,19 +157,30 @@ class DebianPackage(Package):
         text = copyright_file.split("\nLicense: Zlib\n", 1)[1]
         unfolded = [line[1:] if line != " ." else "" for line in text.rstrip("\n").split("\n")]
         self.assertEqual(unfolded, LICENSE.decode().rstrip("\n").split("\n")[2:])
+        # Every release of CHANGELOG.md from this version down, newest first.
+        releases = changelog_releases()
+        versions = [version for version, _ in releases]
         with gzip.open(os.path.join(doc, "changelog.gz")) as changelog:
-            self.assertTrue(changelog.readline().startswith(b"pinlink-kovra (%s) " % VERSION.encode()))
-        for name in PROGRAMS:
-            page = os.path.join(self.root, "usr/share/man/man1", name + ".1.gz")
-            with gzip.open(page) as f:
-                self.assertIn(b"\n.SH NAME\n%s " % name.encode(), f.read())
+            headings = re.findall(r"^pinlink-kovra \((\S+)\) ", changelog.read().decode(), re.M)
+        self.assertEqual(headings, versions[versions.index(VERSION):])
+        # The pages carry the version and the day of its release, and are
+        # named as installed (a "-" in a page's name is written "\-").
+        released = dict(releases)[VERSION]
+        man = os.path.join(self.root, "usr/share/man/man1")
+        self.assertEqual(sorted(os.listdir(man)), sorted(page + ".1.gz" for page in MANUAL_PAGES))
+        for page in MANUAL_PAGES:
+            with gzip.open(os.path.join(man, page + ".1.gz")) as f:
+                text = f.read().decode()
+            title = page.upper().replace("-", "\\-")
+            self.assertIn('\n.TH %s 1 %s "pinlink and kovra %s" ' % (title, released, VERSION), text)
+            self.assertIn("\n.SH NAME\n%s \\- " % page.replace("-", "\\-"), text)
 
     @unittest.skipUnless(HARDENED, "the sanitizer builds leave the hardening flags out")
     def test_the_programs_are_hardened(self):
         # Relocations read-only and bound at start (relro, BIND_NOW).
         for name in PROGRAMS:
             with self.subTest(program=name):
-                path = os.path.join(self.root, "usr/lib/pinlink-kovra", name)
+                path = os.path.join(self.root, PRIVATE, name)
                 dynamic = check_output(["readelf", "-dW", path]).decode()
                 self.assertRegex(dynamic, r"\(FLAGS_1\)\s+Flags: NOW PIE")
                 self.assertIn("GNU_RELRO", check_output(["readelf", "-lW", path]).decode())
@@ -147,7 +190,7 @@ class DebianPackage(Package):
         subprocess.run(["kovra"], cwd=self.scratch.work, env=env, check=True, timeout=60)
         self.assert_marker(self.scratch.work)
         # pinlink, started through its link in /usr/bin, finds the tool beside
-        # the program in /usr/lib/pinlink-kovra.
+        # the program in /usr/libexec/pinlink-kovra.
         subprocess.run(["pinlink", "app\\tool;Tool.lnk"], cwd=self.scratch.work, env=env, check=True,
                        timeout=60)
         entry = harness.read(os.path.join(self.scratch.desktop, "Tool.desktop")).decode()
@@ -178,6 +221,9 @@ class PortableArchive(Package):
                        timeout=60)
         self.assertTrue(os.path.exists(os.path.join(self.scratch.desktop, "App.desktop")))
 
+    def test_same_bytes_under_any_umask(self):
+        self.check_same_bytes_under_any_umask()
+
 
 @unittest.skipUnless(harness.WINE, "the .zip comes from the win32 build")
 class WindowsArchive(Package):
@@ -194,6 +240,10 @@ class WindowsArchive(Package):
         folder = os.path.join(unpacked, top)
         self.assertEqual(sorted(os.listdir(folder)), sorted(self.FILES + ("SHA256SUMS",)))
         self.check_sums(folder, self.FILES)
+        # The sums in the line ends of the other texts, as Windows' tools read them.
+        sums = harness.read(os.path.join(folder, "SHA256SUMS"))
+        self.assertEqual(sums.count(b"\r\n"), len(self.FILES))
+        self.assertEqual(sums.count(b"\n"), len(self.FILES))
         return folder
 
     def run_exe(self, folder, name, tail=b""):
@@ -226,6 +276,9 @@ class WindowsArchive(Package):
             built = harness.program(name)
             self.assertEqual(harness.read(os.path.join(folder, exe)), harness.read(built), exe)
         self.check_programs_run(folder)
+
+    def test_same_bytes_under_any_umask(self):
+        self.check_same_bytes_under_any_umask()
 
     def test_signed_programs_verify_and_still_run(self):
         keys = os.path.join(self.scratch.root, "keys")

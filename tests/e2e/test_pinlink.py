@@ -204,6 +204,7 @@ class PathsUsersHave(harness.Case):
         resolved, working, link = self.shortcut(folder, target, name)
         self.assertEqual(resolved, expected)
         self.assertEqual(working, harness.system_path(folder) + "\\app")
+        harness.require("lnkinfo")
         info = subprocess.run(["lnkinfo", link], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, timeout=60, check=True).stdout.decode()
         self.assertIn("\tLocal path\t\t\t: %s\n" % expected, info)

@@ -4,7 +4,6 @@
 
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 import unittest
@@ -25,8 +24,7 @@ def cache(name):
 @unittest.skipIf(harness.WINE, "the Windows tool is checked in test_executables")
 class NativeTool(unittest.TestCase):
     def setUp(self):
-        if shutil.which("readelf") is None or shutil.which("strip") is None:
-            self.skipTest("needs binutils")
+        harness.require("readelf", "strip")
         self.tool = harness.program("shortcut")
 
     def test_no_cpp_runtime_is_linked_or_loaded(self):

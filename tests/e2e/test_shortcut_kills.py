@@ -20,8 +20,9 @@ class KilledSaves(harness.Case):
 
     def setUp(self):
         super().setUp()
+        harness.require("strace")
         if not strace_works():
-            self.skipTest("needs strace and the right to trace")
+            self.skipTest("strace may not trace here (ptrace is forbidden)")
         self.old = os.path.join(self.scratch.work, "old " + "o" * 200, "tool")
         self.new = os.path.join(self.scratch.work, "new", "tool")
         for path in [self.old, self.new]:
@@ -127,8 +128,9 @@ class WineSaves(harness.Case):
 
     def setUp(self):
         super().setUp()
+        harness.require("strace")
         if not strace_works():
-            self.skipTest("needs strace and the right to trace")
+            self.skipTest("strace may not trace here (ptrace is forbidden)")
         self.links = os.path.join(self.scratch.root, "links")
         os.makedirs(self.links)
         self.old = self.scratch.path("old " + "o" * 100 + ".exe")

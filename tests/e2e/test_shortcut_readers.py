@@ -8,7 +8,6 @@ awkward paths and names for both.
 import json
 import os
 import re
-import shutil
 import stat
 import subprocess
 import time
@@ -39,9 +38,9 @@ class ReadersTakeEveryEntry(harness.Case):
 
     def setUp(self):
         super().setUp()
-        for tool in [GLIB_PYTHON, shutil.which("desktop-file-validate")]:
-            if tool is None or not os.path.exists(tool):
-                self.skipTest("needs desktop-file-utils and python3-gi (tools/setup.sh)")
+        harness.require("desktop-file-validate")
+        if not os.path.exists(GLIB_PYTHON):
+            self.skipTest("needs python3-gi (tools/setup.sh)")
 
     def make(self, path, content, mode):
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -199,6 +198,7 @@ def lnkinfo_paths(link):
     """The local path and the working folder that lnkinfo reads from a link.
     lnkinfo takes the local path's bytes for Windows-1252; the tool writes them
     in its ANSI code page, UTF-8, so they are turned back into bytes first."""
+    harness.require("lnkinfo")
     done = subprocess.run(["lnkinfo", link], capture_output=True, timeout=60)
     assert done.returncode == 0, done.stderr
     found = {}
@@ -219,8 +219,7 @@ class ReadersTakeEveryLink(harness.Case):
     and loaded by the shell's own link object."""
 
     def test_lnkinfo_and_the_shell_read_every_link_as_written(self):
-        if shutil.which("lnkinfo") is None:
-            self.skipTest("needs lnkinfo (liblnk-utils, tools/setup.sh)")
+        harness.require("lnkinfo")
         links = os.path.join(self.scratch.root, "links")
         os.makedirs(links)
         cases = []

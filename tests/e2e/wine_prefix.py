@@ -11,6 +11,16 @@ import subprocess
 import sys
 
 
+# The calls that relay traces leave out: Wine's default list (a trace's first
+# lines show it) without kernel32.SetLastError.
+RELAY_EXCLUDE = ";".join([
+    "ntdll.RtlEnterCriticalSection", "ntdll.RtlTryEnterCriticalSection",
+    "ntdll.RtlLeaveCriticalSection", "kernel32.48", "kernel32.49", "kernel32.94", "kernel32.95",
+    "kernel32.96", "kernel32.97", "kernel32.98", "kernel32.TlsGetValue", "kernel32.TlsSetValue",
+    "kernel32.FlsGetValue", "kernel32.FlsSetValue",
+])
+
+
 def environment(prefix, home):
     env = dict(os.environ)
     env.update({
@@ -33,6 +43,11 @@ def main():
         if not os.path.exists(os.path.join(prefix, "system.reg")):
             subprocess.run(["wineboot", "--init"], env=env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+        # The relay trace of the call-order test must show SetLastError, which
+        # Wine's default list of calls left out of the trace holds.
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayExclude",
+                        "/t", "REG_SZ", "/d", RELAY_EXCLUDE, "/f"], env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
     # Waits until this prefix's server has ended on its own, which it does a few
     # seconds after its last process; no other Wine on the machine is touched.
     subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=600)

@@ -6,9 +6,11 @@
 #
 #   tests/fuzz/run.sh [seconds] [surface...]     e.g. run.sh 600 channels
 #
-# New inputs go to <build>/tests/fuzz/corpus/<surface>, findings (the inputs
-# that failed) to <build>/tests/fuzz/findings/. The build tree is FUZZ_BUILD,
-# else build/fuzz. Exits non-zero when any target found something.
+# The seeds are <build>/tests/fuzz/seeds/<surface>, which the build writes from
+# the tables (seeds.py). New inputs go to <build>/tests/fuzz/corpus/<surface>,
+# findings (the inputs that failed) to <build>/tests/fuzz/findings/. The build
+# tree is FUZZ_BUILD, else build/fuzz. Exits non-zero when any target found
+# something.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -28,7 +30,7 @@ for surface in "${surfaces[@]}"; do
   mkdir -p "$corpus" "$findings"
   # Paths are absolute: a target may change its current directory.
   "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$findings/$surface-" "$corpus" "$here/corpus/$surface" >"$log" 2>&1
+    -artifact_prefix="$findings/$surface-" "$corpus" "$build/tests/fuzz/seeds/$surface" >"$log" 2>&1
   code=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)

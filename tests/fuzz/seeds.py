@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: Zlib
-"""Writes the seed corpora under corpus/, one file per case: the command lines
-of the tail-cut table, the requests of the composition and length tables,
-command lines for the platform's splitter, small channel programs (kovra's
-own run and its failure cases), user-dirs.dirs texts, the shortcut tool's
-requests and the names and targets of its desktop entries. Run it again after
-changing a table; the files
-are kept in the tree."""
+"""Writes the seed corpora, one folder per fuzz target and one file per case:
+the command lines of the tail-cut table, the requests of the composition and
+length tables, command lines for the platform's splitter, small channel
+programs (kovra's own run and its failure cases), user-dirs.dirs texts, the
+shortcut tool's requests and the names and targets of its desktop entries.
+The fuzz build runs it whenever it or a table it reads changes.
+
+usage: python3 seeds.py FOLDER    writes FOLDER/<target>/seed-NN"""
 
 import os
 import struct
@@ -119,7 +120,7 @@ for text in AWKWARD:
 
 
 def write(surface, cases, encode=lambda case: case):
-    folder = os.path.join(HERE, "corpus", surface)
+    folder = os.path.join(OUT, surface)
     os.makedirs(folder, exist_ok=True)
     for name in os.listdir(folder):
         os.remove(os.path.join(folder, name))
@@ -133,6 +134,7 @@ def compose(case):
     return struct.pack("<HH", len(directory), len(desktop)) + directory + desktop + tail
 
 
+OUT = sys.argv[1]
 write("tail", TAIL)
 write("compose", COMPOSE, compose)
 write("cmdline", CMDLINE)

@@ -2,7 +2,8 @@
 // What the tool is given for a request: the split at the first ";", the
 // quotation marks dropped, the twelve-piece composition with the target
 // joined by its form and the doubled trailing backslashes, the whole command
-// up to the system's limit, and the arguments the tool reads from it, for
+// of every length (the refusal past the system's limit is LaunchChild's, in
+// launch_test and pinlink_test), and the arguments the tool reads from it, for
 // every case of the command-line table that this platform's rules of paths
 // decide.
 #include "launcher/compose.h"
@@ -36,9 +37,8 @@ std::string String(CaseText t) {
 
 const char kNothing[] = "<nothing started>";
 
-// The bytes that reach the tool's command line for a request, or kNothing when
-// the request holds no separator or the command is past the system's limit
-// (which LaunchChild refuses, as its own test shows).
+// The command composed for a request, or kNothing when the request holds no
+// separator.
 std::string ToolLine(const std::string& directory, const std::string& tail,
                      const std::string& desktop, ErrorSlot& slot) {
   uint32_t separator = FindSeparator(View(tail));
@@ -51,7 +51,7 @@ std::string ToolLine(const std::string& directory, const std::string& tail,
   EXPECT_EQ(command.bytes[command.length], 0) << "the command must be followed by a zero";
   std::string line = String(command);
   ReleaseText(command);
-  return line.size() < kCommandLineLimit ? line : kNothing;
+  return line;
 }
 
 // The arguments after the program's name, as the Windows rules split the line.
@@ -85,14 +85,9 @@ TEST(ToolLine, ComposesEachRequestOfTheTableExactly) {
   }
 }
 
-TEST(ToolLine, WorkedExampleIs76Bytes) {
-  ErrorSlot slot = 0;
-  EXPECT_EQ(ToolLine(kSetup, R"(app\tool.exe;Tool.lnk)", kDesktop, slot).size(), 76u);
-}
-
-// The whole command reaches the tool up to the system's limit of 32,767
-// characters with the zero; a longer one starts nothing.
-TEST(ToolLine, TheWholeCommandUpToTheSystemsLimit) {
+// The command is composed whole at every length of the table, on both sides
+// of the system's limit.
+TEST(ToolLine, ComposesTheWholeCommandAtEveryLength) {
   for (uint32_t i = 0; i < kLengthCaseCount; i++) {
     const LengthCase& c = kLengthCases[i];
     uint32_t target = c.length - kFixedCommandBytes - static_cast<uint32_t>(kSetup.size()) -
@@ -103,7 +98,7 @@ TEST(ToolLine, TheWholeCommandUpToTheSystemsLimit) {
     ASSERT_EQ(full.size(), c.length) << c.what;
     SeamReset();
     ErrorSlot slot = 0;
-    EXPECT_EQ(ToolLine(kSetup, tail, kDesktop, slot), c.started ? full : kNothing) << c.what;
+    EXPECT_EQ(ToolLine(kSetup, tail, kDesktop, slot), full) << c.what;
     EXPECT_EQ(slot, 0) << c.what;
   }
 }

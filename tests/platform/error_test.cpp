@@ -1,38 +1,25 @@
 // SPDX-License-Identifier: Zlib
-// The errno-to-code table and the process-wide error mode.
+// What the errno-to-code table gives for any errno, and the process-wide
+// error mode.
 #include "platform/posix/internal.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 namespace {
 
-TEST(CodeOfErrno, MapsTheErrorsTheLayerMeets) {
-  struct {
-    int error;
-    DWORD code;
-  } cases[] = {
-      {0, ERROR_SUCCESS},
-      {ENOENT, ERROR_FILE_NOT_FOUND},
-      {ENOTDIR, ERROR_PATH_NOT_FOUND},
-      {EACCES, ERROR_ACCESS_DENIED},
-      {EPERM, ERROR_ACCESS_DENIED},
-      {EISDIR, ERROR_ACCESS_DENIED},
-      {EBADF, ERROR_INVALID_HANDLE},
-      {EWOULDBLOCK, ERROR_SHARING_VIOLATION},
-      {ENOSPC, ERROR_DISK_FULL},
-      {EDQUOT, ERROR_DISK_FULL},
-      {EROFS, ERROR_WRITE_PROTECT},
-      {ENOEXEC, ERROR_BAD_EXE_FORMAT},
-      {EINVAL, ERROR_INVALID_PARAMETER},
-      {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
-      {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
-      {EIO, ERROR_GEN_FAILURE},
-      {EOWNERDEAD, ERROR_GEN_FAILURE},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(CodeOfErrno(c.error), c.code) << "errno " << c.error;
+// The codes of particular errors are checked where the calls meet them
+// (file_test, share_test, process_test); here, what holds for every
+// errno: only 0 is success, and one the table does not know is a general
+// failure.
+TEST(CodeOfErrno, OnlyNoErrorIsSuccess) {
+  EXPECT_EQ(CodeOfErrno(0), DWORD{ERROR_SUCCESS});
+  for (int error = 1; error < 4096; error++)
+    EXPECT_NE(CodeOfErrno(error), DWORD{ERROR_SUCCESS}) << "errno " << error;
+}
+
+TEST(CodeOfErrno, AnUnknownErrnoIsAGeneralFailure) {
+  EXPECT_EQ(CodeOfErrno(4095), DWORD{ERROR_GEN_FAILURE});
+  EXPECT_EQ(CodeOfErrno(-1), DWORD{ERROR_GEN_FAILURE});
 }
 
 TEST(SetErrorMode, ReturnsThePreviousModeOfTheWholeProcess) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -210,10 +211,11 @@ TEST(CurrentDirectory, ReportsTheSizeNeededWhenTheBufferIsTooSmall) {
   DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
   ASSERT_GT(n, 0u);
   EXPECT_EQ(std::string(buffer), std::filesystem::current_path().string());
-  char small[2] = {'x', 'y'};
+  // One byte short of the zero: the whole buffer, as given, stays untouched.
+  std::string small(n, 'x');
   SetLastError(55);
-  EXPECT_EQ(GetCurrentDirectoryA(n, small), n + 1);
-  EXPECT_EQ(small[0], 'x');
+  EXPECT_EQ(GetCurrentDirectoryA(n, small.data()), n + 1);
+  EXPECT_EQ(small, std::string(n, 'x'));
   EXPECT_EQ(GetLastError(), 55u);
 }
 

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: Zlib
-// The layer's reading of a target's form, and its code page's lead bytes.
+// The layer's reading of a target's form. (Its code page, UTF-8, has no lead
+// bytes: the command-line table's case of bytes from 0x80 up before a trailing
+// backslash shows that the launcher's walk by characters counts that
+// backslash.)
 #include "platform/api.h"
 
 #include "tests/platform/joined.h"
@@ -20,12 +23,6 @@ TEST(JoinTarget, OnlyALeadingSlashMakesAWholePath) {
   EXPECT_EQ(Joined("/home/u", R"(C:\x)"), R"(/home/u\C:\x)");
   EXPECT_EQ(Joined("/home/u", R"(\\server\share)"), R"(/home/u\\\server\share)");
   EXPECT_EQ(Joined("/home/u", "C:x"), "/home/u\\C:x");
-}
-
-// UTF-8 has no lead bytes of a double-byte code page: no byte is one.
-TEST(IsDBCSLeadByte, NoByteIsALeadByteInUtf8) {
-  for (int byte = 0; byte < 256; byte++)
-    EXPECT_FALSE(IsDBCSLeadByte(static_cast<BYTE>(byte))) << byte;
 }
 
 } // namespace

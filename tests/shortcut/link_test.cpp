@@ -6,13 +6,16 @@
 #include "tests/scratch.h"
 
 #include <errno.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -271,16 +274,64 @@ TEST_F(Link, AFolderLockedTooLongIsReportedAndLeftAlone) {
   EXPECT_EQ(Desktop(), std::vector<std::string>{"Tool.desktop"});
 }
 
+// Root writes into any folder: as root the write runs in a child process as
+// the unprivileged user nobody (65534), to whom the scratch tree is handed.
+// Returns whether the write succeeded and its message, through a pipe.
+bool WriteAsNobody(const fs::path& root, const std::function<bool(std::string*)>& attempt,
+                   std::string* error) {
+  const uid_t nobody = 65534;
+  if (chown(root.c_str(), nobody, nobody) != 0) return false;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+    if (lchown(e.path().c_str(), nobody, nobody) != 0) return false;
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return false;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    std::string message;
+    const bool dropped = setgroups(0, nullptr) == 0 && setresgid(nobody, nobody, nobody) == 0 &&
+                         setresuid(nobody, nobody, nobody) == 0;
+    const char verdict = !dropped ? 'x' : attempt(&message) ? 'y' : 'n';
+    message.insert(message.begin(), verdict);
+    const bool sent =
+        write(pipe_ends[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  std::string answer;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+    answer.append(buffer, static_cast<size_t>(n));
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not report";
+  EXPECT_FALSE(answer.empty() || answer[0] == 'x') << "the child could not become nobody";
+  if (answer.empty()) return false;
+  error->assign(answer, 1, std::string::npos);
+  return answer[0] == 'y';
+}
+
 TEST_F(Link, AFolderWithoutWritePermissionIsRefused) {
   MakeFile("app/tool", fs::perms::owner_all);
   fs::permissions(root_ / "Desktop", fs::perms::owner_read | fs::perms::owner_exec);
-  if (std::ofstream(root_ / "Desktop/probe"))
-    GTEST_SKIP() << "this user writes into any folder; the end-to-end suite runs this case "
-                    "as an unprivileged user";
+  const auto write = [this](std::string* error) {
+    return Write("app/tool", "Desktop/Tool.lnk", error);
+  };
   std::string error;
-  EXPECT_FALSE(Write("app/tool", "Desktop/Tool.lnk", &error));
+  bool written;
+  if (geteuid() == 0) {
+    written = WriteAsNobody(root_, write, &error);
+  } else {
+    if (std::ofstream(root_ / "Desktop/probe"))
+      GTEST_SKIP() << "this user writes into any folder without being root (a capability)";
+    written = write(&error);
+  }
+  EXPECT_FALSE(written);
   EXPECT_NE(error.find("cannot write in "), std::string::npos) << error;
   EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  EXPECT_EQ(Desktop(), std::vector<std::string>{});
 }
 
 } // namespace
