@@ -373,14 +373,19 @@ class Installers(harness.Case):
             self.skipTest("the shortcut tool's manifest does not declare UTF-8: "
                           "the shortcut's paths were not checked")
 
-    def test_each_installer_into_each_folder(self):
-        for kind in INSTALLERS:
-            for relative in FOLDERS:
-                with self.subTest(installer=kind, folder=relative):
-                    try:
-                        self.install_and_remove(kind, relative)
-                    finally:
-                        self.forget_product(kind)
+    def each_folder(self, kind):
+        for relative in FOLDERS:
+            with self.subTest(folder=relative):
+                try:
+                    self.install_and_remove(kind, relative)
+                finally:
+                    self.forget_product(kind)
+
+    def test_the_nsis_installer_in_each_folder(self):
+        self.each_folder("nsis")
+
+    def test_the_windows_installer_package_in_each_folder(self):
+        self.each_folder("msi")
 
     def forget_product(self, kind):
         """Leaves nothing of the product for the next folder after a failed
