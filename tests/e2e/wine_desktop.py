@@ -327,9 +327,10 @@ def picture(build, out):
         folder, _ = place(desktop, build, folder=PICTURE_FOLDER[-1],
                           parent=os.path.join(drive, *PICTURE_FOLDER[:-1]))
         link = os.path.join(desktop.folder, "Beacon.lnk")
-        # Started through the launch fixture by the Z: path of a folder on C:,
-        # pinlink was seen under Wine to end before the tool (CreateProcessA
-        # returned TRUE, no wait followed): the shortcut is waited for.
+        # Started by the Z: path of a folder on C: (as the launch fixture names
+        # it), pinlink ends before the tool under Wine: CreateProcessA returns
+        # TRUE but leaves the last-error code 2, which pinlink's guard counts
+        # as a failed start, so it does not wait. The shortcut is waited for.
         wait_until(lambda: os.path.exists(link), "the shortcut")
         target, working = holdings(desktop, build, link)
         with open(os.path.join(drive, SHOWN), "w", encoding="utf-8-sig", newline="\r\n") as f:
