@@ -24,30 +24,17 @@ char* Append(char* out, Text text) {
   return CopyBytes(out, text.bytes, text.length);
 }
 
-// Appends the text without its quotation marks, and without the first skip
-// bytes of what is left. The runs between the marks are found with the C
-// library's scan (the platform layer's on Windows) and copied whole.
-char* AppendPlain(char* out, Text text, uint32_t skip) {
-  const char* p = text.bytes;
-  const char* const end = text.bytes + text.length;
-  while (p < end) {
-    const char* quote = static_cast<const char*>(memchr(p, kQuote, end - p));
-    const char* stop = quote != nullptr ? quote : end;
-    const uint32_t run = static_cast<uint32_t>(stop - p);
-    const uint32_t skipped = run < skip ? run : skip;
-    skip -= skipped;
-    out = CopyBytes(out, p + skipped, run - skipped);
-    if (quote == nullptr) break;
-    p = quote + 1;
-  }
+char* AppendBackslashes(char* out, uint32_t count) {
+  for (; count > 0; count--)
+    *out++ = kBackslash;
   return out;
 }
 
-// The backslash characters that end the path, counted by the characters of
-// the ANSI code page: the second byte of a double-byte character may be 0x5C,
-// and is no backslash. Only a path whose last byte is 0x5C can end in one, and
-// only such a path is walked, from its start, where alone the bytes of a
-// character can be told apart.
+// The backslash characters that end the bytes from path to end, counted by
+// the characters of the ANSI code page: the second byte of a double-byte
+// character may be 0x5C, and is no backslash. path must begin a character.
+// Only bytes whose last is 0x5C can end in one, and only they are walked,
+// from their start, where alone the bytes of a character can be told apart.
 uint32_t TrailingBackslashes(const char* path, const char* end) {
   uint32_t run = 0;
   if (path == end || end[-1] != kBackslash) return 0;
@@ -63,19 +50,92 @@ uint32_t TrailingBackslashes(const char* path, const char* end) {
   return run;
 }
 
-// Appends front, a backslash when joined is set, and back without its
-// quotation marks and first skip bytes, all in quotation marks, with the
-// path's trailing backslashes doubled before the closing mark.
+// The bytes of text before its next quotation mark, or before its end.
+const char* NextQuote(const char* p, const char* end) {
+  const char* quote = static_cast<const char*>(memchr(p, kQuote, end - p));
+  return quote != nullptr ? quote : end;
+}
+
+// Where a piece is read to: its first skip bytes are passed over, and no more
+// than room bytes are written.
+struct Sink {
+  char* out;
+  uint32_t skip;
+  uint32_t room;
+};
+
+void Put(Sink& sink, const char* bytes, uint32_t length) {
+  const uint32_t skipped = length < sink.skip ? length : sink.skip;
+  sink.skip -= skipped;
+  length -= skipped;
+  if (length > sink.room) length = sink.room;
+  sink.room -= length;
+  sink.out = CopyBytes(sink.out, bytes + skipped, length);
+}
+
+// Reads a target or a name as the Windows argument rules read it: the 2n or
+// 2n+1 backslashes right before a quotation mark become n, every quotation
+// mark is dropped, and all else stays. The runs between the marks begin a
+// character each (no second byte of a character is a quotation mark), and
+// only their ends can change.
+void ReadPiece(Text text, Sink& sink) {
+  const char* p = text.bytes;
+  const char* const end = text.bytes + text.length;
+  while (p < end && sink.room > 0) {
+    const char* stop = NextQuote(p, end);
+    uint32_t run = static_cast<uint32_t>(stop - p);
+    if (stop < end) {
+      const uint32_t backslashes = TrailingBackslashes(p, stop);
+      run -= backslashes - backslashes / 2;
+    }
+    Put(sink, p, run);
+    p = stop + 1;
+  }
+}
+
+// Appends the current directory or the desktop, in which a quotation mark,
+// legal in a Linux name, is written as the Windows rules read one back: the
+// backslashes before it doubled, and one more before it.
+char* AppendEscaped(char* out, Text text) {
+  const char* p = text.bytes;
+  const char* const end = text.bytes + text.length;
+  while (p < end) {
+    const char* stop = NextQuote(p, end);
+    out = CopyBytes(out, p, static_cast<uint32_t>(stop - p));
+    if (stop == end) break;
+    out = AppendBackslashes(out, TrailingBackslashes(p, stop) + 1);
+    *out++ = kQuote;
+    p = stop + 1;
+  }
+  return out;
+}
+
+// Appends front, the layer's separator when joined is set, and back as read
+// from its byte skip on, all in quotation marks, with the path's trailing
+// backslashes doubled before the closing mark.
 char* AppendQuotedPath(char* out, Text front, bool joined, Text back, uint32_t skip) {
   *out++ = kQuote;
   char* path = out;
-  out = Append(out, front);
-  if (joined) *out++ = kBackslash;
-  out = AppendPlain(out, back, skip);
-  for (uint32_t n = TrailingBackslashes(path, out); n > 0; n--)
-    *out++ = kBackslash;
+  out = AppendEscaped(out, front);
+  if (joined) *out++ = kPathSeparator;
+  Sink sink = {out, skip, UINT32_MAX};
+  ReadPiece(back, sink);
+  out = AppendBackslashes(sink.out, TrailingBackslashes(path, sink.out));
   *out++ = kQuote;
   return out;
+}
+
+// The first three bytes of the piece as read, zero-terminated: the most that
+// any form of a path looks at.
+struct Form {
+  char bytes[4];
+};
+
+Form FormOf(Text piece) {
+  Form form = {};
+  Sink sink = {form.bytes, 0, 3};
+  ReadPiece(piece, sink);
+  return form;
 }
 
 } // namespace
@@ -88,17 +148,16 @@ uint32_t CommandCapacity(const CommandParts& parts) {
 
 uint32_t ComposeCommand(const CommandParts& parts, char* out) {
   char* start = out;
-  // The form of the target is read from its first three bytes without
-  // quotation marks: the most that any form looks at.
-  char form[4] = {};
-  for (uint32_t i = 0, n = 0; i < parts.target.length && n < 3; i++)
-    if (parts.target.bytes[i] != kQuote) form[n++] = parts.target.bytes[i];
-  const TargetJoin join = JoinTarget(parts.directory.bytes, parts.directory.length, form);
+  const Form target = FormOf(parts.target);
+  const TargetJoin join = JoinTarget(parts.directory.bytes, parts.directory.length, target.bytes);
   out = Append(out, Literal(kHead, sizeof kHead));
-  out = AppendQuotedPath(out, Text{join.head, join.headLength}, join.backslash, parts.target,
+  out = AppendQuotedPath(out, Text{join.head, join.headLength}, join.separator, parts.target,
                          join.tail);
   out = Append(out, Literal(kNameSwitch, sizeof kNameSwitch));
-  out = AppendQuotedPath(out, parts.desktop, true, parts.name, 0);
+  const Form name = FormOf(parts.name);
+  const TargetJoin place = JoinName(parts.desktop.bytes, parts.desktop.length, name.bytes);
+  out = AppendQuotedPath(out, Text{place.head, place.headLength}, place.separator, parts.name,
+                         place.tail);
   return static_cast<uint32_t>(out - start);
 }
 

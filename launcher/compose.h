@@ -1,29 +1,13 @@
 // SPDX-License-Identifier: Zlib
 // The command line for the outside "shortcut" tool, composed of twelve pieces:
 //
-//   shortcut /A:C /T:"<directory>\<target>" /F:"<desktop>\<name>"
+//   shortcut /A:C /T:"<directory><sep><target>" /F:"<desktop><sep><name>"
 //
-// Quotation marks group, and no Windows path holds one: the caller who writes
-// "app\tool.exe;My Tool.lnk" or "app\tool.exe";"My Tool.lnk" means the same as
-// app\tool.exe;My Tool.lnk, so every quotation mark of the target and the name
-// is dropped before anything else.
-//
-// The target goes behind the directory as the layer reads its form: a relative
-// one behind the directory and a backslash, without any test, so the drive root
-// D:\ gives D:\\ before it; a whole path (C:\app\x.exe, \\server\share\x.exe)
-// as it stands; a path from the root (\app\x.exe) on the directory's drive or
-// share; a path on a drive (D:x.exe) behind the directory when that is on the
-// same drive, else from that drive's root. The name always goes behind the
-// desktop path and a backslash, even when it ends in one already.
-//
-// One thing is added. By the Windows command-line rules, backslashes right
-// before a quotation mark escape it, so a quoted path that ends in backslashes
-// (a target docs\, an empty target or name, which end in the joining
-// backslash) would swallow its closing quotation mark. Those trailing
-// backslashes are doubled before the closing mark, and the tool receives the
-// path exactly: "C:\setup\docs\\" gives C:\setup\docs\. They are counted as
-// characters of the ANSI code page: the second byte of a double-byte character
-// may be 0x5C, and is no backslash.
+// The target and the name are each read as the Windows argument rules read an
+// argument, then joined to the current directory and to the desktop by their
+// form, with the separator of the platform layer (platform/path.h). Each
+// quoted path is written so that the same rules give the tool exactly that
+// path back. docs/command.md says all of these rules, with examples.
 #ifndef LAUNCHER_COMPOSE_H
 #define LAUNCHER_COMPOSE_H
 
@@ -34,7 +18,7 @@ struct CommandParts {
   Text directory; // the current directory, as the system gave it
   Text target;    // the target, joined to that directory by its form
   Text desktop;   // the desktop folder's path
-  Text name;      // the shortcut's file name, taken relative to the desktop
+  Text name;      // the shortcut's file name, joined to the desktop by its form
 };
 
 // The most bytes that the command of these parts can take: the four parts,

@@ -9,6 +9,7 @@
 #include "launcher/directory.h"
 #include "launcher/launch.h"
 #include "launcher/split.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ void RunPinlink(Text tail, ErrorSlot& slot) {
   Text desktop = {"", 0};
   if (!ReadDesktopPath(desktopBuffer, &desktop)) return;
 
+  // On Windows the blanks and tabs that callers put after the program's name
+  // are passed over here, where the frame's cut keeps them; natively none.
+  const uint32_t blanks = LeadingBlanks(tail.bytes, tail.length);
+  tail = Text{tail.bytes + blanks, tail.length - blanks};
   uint32_t separator = FindSeparator(tail);
   if (separator == 0) return;
   SplitTail request = SplitAt(tail, separator);

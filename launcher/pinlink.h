@@ -11,7 +11,8 @@
 enum : uint16_t { kToolStyle = 0x8006 };
 
 // Carries out one request of the form target;name. The target is taken relative
-// to the current directory, the name relative to the desktop folder. A request
+// to the current directory, the name relative to the desktop folder; on Windows
+// the blanks and tabs before the tail's first other byte are passed over. A request
 // without ";" or without a desktop folder starts nothing and records nothing. A
 // current directory that cannot be read, no memory for the command, a command
 // past the system's limit and a failed start are recorded in the slot, and

@@ -8,8 +8,12 @@
 // mode), make sure no other process has it open (a write lease, given back at
 // once) and hold it alone, empty it, write
 // the word and the line end, cut it behind them, close it, and end with
-// _exit, as kovra ends. Nothing else: no type query, no positioning, no handle
-// table, no failure record.
+// _exit, as kovra ends. Ignore SIGXFSZ too, so that a file-size limit fails
+// the write rather than ending the process. In a folder that others than the
+// caller may write (a group or other write bit, or another owner than the
+// caller and root, by stat of the current directory), follow no link and
+// refuse a file with a second name. Nothing else: no type query, no
+// positioning, no handle table, no failure record.
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <signal.h>
@@ -19,10 +23,17 @@
 
 int main(void) {
   signal(SIGIO, SIG_IGN);
-  int fd = open("kovra.flg", O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  signal(SIGXFSZ, SIG_IGN);
+  struct stat folder;
+  if (stat(".", &folder) != 0) _exit(0);
+  int shared = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+               (folder.st_uid != 0 && folder.st_uid != geteuid());
+  int fd = open("kovra.flg",
+                O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (shared ? O_NOFOLLOW : 0), 0666);
   if (fd < 0) _exit(0);
   struct stat st;
-  int writable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0;
+  int writable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 &&
+                 (!shared || st.st_nlink == 1);
   int alone =
       writable && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 && fcntl(fd, F_SETLEASE, F_UNLCK) == 0;
   if (alone && flock(fd, LOCK_EX | LOCK_NB) == 0 && ftruncate(fd, 0) == 0) {

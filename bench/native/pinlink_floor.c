@@ -13,9 +13,12 @@
 // The start is vfork and execv or execvp: the fewest system calls of the ways
 // to start a program (posix_spawn resets every signal in the child, two calls
 // for each). The tool gets /dev/null as its three standard streams, as pinlink
-// gives it.
+// gives it, no signal blocked, and SIGPIPE, SIGIO and SIGXFSZ at their
+// defaults; the floor itself ignores SIGXFSZ, as a file-size limit must fail
+// a write rather than end the process.
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -74,6 +77,7 @@ static void JoinArguments(int argc, char** argv, char* out) {
 }
 
 int main(int argc, char** argv) {
+  signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) _exit(0);
   size_t requestLength = 0;
   for (int i = 1; i < argc; i++)
@@ -120,6 +124,12 @@ int main(int argc, char** argv) {
   char* args[] = {"shortcut", "/A:C", target, name, NULL};
   pid_t pid = vfork();
   if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, NULL);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGIO, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     close(0);
     if (open("/dev/null", O_RDWR) != 0 || dup2(0, 1) != 1 || dup2(0, 2) != 2) _exit(127);
     if (found)

@@ -29,6 +29,10 @@ typedef HANDLE HINSTANCE;
 typedef HANDLE HMODULE;
 typedef HANDLE HWND;
 typedef uintptr_t SIZE_T;
+typedef uint16_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
+typedef BOOL* LPBOOL;
 
 #define TRUE 1
 #define FALSE 0
@@ -68,6 +72,8 @@ typedef uintptr_t SIZE_T;
 #define ERROR_NEGATIVE_SEEK 131u
 #define ERROR_SEEK_ON_DEVICE 132u
 #define ERROR_DIR_NOT_EMPTY 145u
+#define ERROR_INVALID_FLAGS 1004u
+#define ERROR_NO_UNICODE_TRANSLATION 1113u
 #define ERROR_BUSY 170u
 #define ERROR_ALREADY_EXISTS 183u
 #define ERROR_BAD_EXE_FORMAT 193u
@@ -208,11 +214,18 @@ HANDLE GetProcessHeap(void);
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 
-// Code pages.
+// Code pages. The layer's ANSI code page is UTF-8.
+#define CP_ACP 0u
+#define CP_UTF8 65001u
+#define WC_ERR_INVALID_CHARS 0x80u
+#define WC_NO_BEST_FIT_CHARS 0x400u
 BOOL IsDBCSLeadByte(BYTE byte);
+UINT GetACP(void);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR out,
+                        int outSize, LPCSTR defaultChar, LPBOOL usedDefault);
 
 // Shell folders.
 HRESULT SHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST* list);
-BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
+BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path);
 
 #endif

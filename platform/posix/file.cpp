@@ -99,7 +99,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
 
   bool existed = false;
   int error = 0;
-  int fd = OpenByDisposition(path, flags, disposition, mode, noData, &existed, &error);
+  struct stat st;
+  int fd = OpenByDisposition(path, flags, disposition, mode, noData, &existed, &st, &error);
   if (fd < 0) {
     if (error == ENOENT) return FailOpen(-1, MissingCode(path));
     return FailOpen(-1, error == EEXIST ? ERROR_FILE_EXISTS : CodeOfErrno(error));
@@ -111,8 +112,6 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   DWORD type = FILE_TYPE_DISK;
   bool regular = true;
   if (existed) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return FailOpen(fd, CodeOfErrno(errno));
     // Windows opens no directory as a file, and the read-only attribute refuses
     // write access to everyone. The read-only attribute is a file without any
     // write permission bit; root passes permission checks, so test it here.
@@ -123,23 +122,29 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     regular = S_ISREG(st.st_mode);
   }
 
-  // Share mode 0 holds the file alone: it is refused while any other process
-  // has the file open, where a lease can tell, and while another open of this
-  // layer holds its lock. Any sharing takes a shared lock. Both checks come
-  // before any change, so a refused open leaves the file as it was. The locks
-  // are advisory: a process outside this layer that opens the file after this
-  // open is not kept out.
+  // Share mode 0 holds the file alone: it is refused while another open of
+  // this layer holds its lock, and while any other process has the file open,
+  // where a lease can tell. Any sharing takes a shared lock. The lock comes
+  // first: of two share mode 0 opens at once, the one that loses it gives up,
+  // and the other waits out its open (OpenedElsewhere), so one of them always
+  // goes on. Both checks come before any change, so a refused open leaves the
+  // file as it was. The locks are advisory: a process outside this layer that
+  // opens the file after this open is not kept out.
   if (!noData) {
-    if (share == 0 && regular && OpenedElsewhere(fd)) return FailOpen(fd, ERROR_SHARING_VIOLATION);
     if (flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
       return FailOpen(fd, ERROR_SHARING_VIOLATION);
+    if (share == 0 && regular && OpenedElsewhere(fd)) return FailOpen(fd, ERROR_SHARING_VIOLATION);
   }
 
   if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && regular &&
       ftruncate(fd, 0) != 0)
     return FailOpen(fd, CodeOfErrno(errno));
   // Linux ignores O_NONBLOCK on regular files; only other files get it cleared.
-  if (!regular && !noData) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!regular && !noData) {
+    int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+      return FailOpen(fd, CodeOfErrno(errno));
+  }
 
   HANDLE handle = HandleOpen(kHandleFile, fd, 0, type);
   if (handle == INVALID_HANDLE_VALUE) return FailOpen(fd, ERROR_TOO_MANY_OPEN_FILES);

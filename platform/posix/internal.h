@@ -5,6 +5,7 @@
 #define PLATFORM_POSIX_INTERNAL_H
 
 #include "platform/copy.h"
+#include "platform/decimal.h"
 #include "platform/posix/api.h"
 #include "platform/posix/seam.h"
 
@@ -15,20 +16,6 @@
 // Takes note of the process's arguments and start-up record; main() calls it
 // before it hands over to the frame.
 void PlatformStart(int argc, char** argv);
-
-// Writes the number in decimal at out and returns the position behind it: the
-// layer builds its few texts so, instead of with printf, which is slow to set up.
-inline char* PutDecimal(char* out, unsigned long value) {
-  char digits[20];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0)
-    *out++ = digits[--n];
-  return out;
-}
 
 // A counted piece of text, for Join.
 struct Piece {
@@ -69,13 +56,6 @@ DWORD CodeOfErrno(int error);
 
 // Sets the last-error code from an errno value saved right after the failing call.
 void SetLastErrno(int error);
-
-// Whether the file calls have set SIGIO to be ignored (see CreateFileA), and
-// whether WriteFile has set SIGPIPE to be ignored; an ignored signal stays
-// ignored across exec, so a child started afterwards gets the default back
-// for each before its exec.
-bool LeaseBreaksIgnored(void);
-bool BrokenPipesIgnored(void);
 
 // Working memory of the layer: small blocks come from a static arena, larger
 // ones from the C library. Never counted or failed by the fault seam.

@@ -26,7 +26,7 @@ bool RefusedOnPipe(const HandleEntry* entry) {
 // Windows has no signal for a write to a pipe without a reader: the write just
 // fails. SIGPIPE is ignored from the first write to a pipe on, so that a
 // program that writes only to files never makes that system call. Children
-// get the default back at their start (BrokenPipesIgnored).
+// get the default back at their start (CreateProcessA).
 bool gBrokenPipesIgnored = false;
 
 void IgnoreBrokenPipes(void) {
@@ -35,10 +35,6 @@ void IgnoreBrokenPipes(void) {
 }
 
 } // namespace
-
-bool BrokenPipesIgnored(void) {
-  return __atomic_load_n(&gBrokenPipesIgnored, __ATOMIC_ACQUIRE);
-}
 
 DWORD GetFileType(HANDLE file) {
   if (SeamFails(kSeamGetFileType)) return FILE_TYPE_UNKNOWN;

@@ -1,14 +1,29 @@
 // SPDX-License-Identifier: Zlib
-// POSIX side: the forms of a path, and the characters of the code page.
+// POSIX side: the forms of a path, the request's leading blanks, and the
+// characters of the code page.
 #include "platform/path.h"
 #include "platform/posix/internal.h"
 
-// A path that begins with "/" is whole; any other is taken relative to the
-// directory. Here a backslash is an ordinary byte of a name, so there are no
-// shares, roots or drives to tell apart.
+const char kPathSeparator = '/';
+
+// Here a backslash is an ordinary byte of a name, so there are no shares,
+// roots or drives to tell apart: only a leading "/" makes a path whole.
+bool IsWholePath(const char* path) {
+  return path[0] == '/';
+}
+
 TargetJoin JoinTarget(const char* directory, uint32_t directoryLength, const char* target) {
-  if (target[0] == '/') return TargetJoin{directory, 0, false, 0};
-  return TargetJoin{directory, directoryLength, true, 0};
+  return JoinName(directory, directoryLength, target);
+}
+
+TargetJoin JoinName(const char* folder, uint32_t folderLength, const char* name) {
+  if (IsWholePath(name)) return TargetJoin{folder, 0, false, 0};
+  return TargetJoin{folder, folderLength, true, 0};
+}
+
+// A Linux name may begin with a blank or a tab: nothing is passed over.
+uint32_t LeadingBlanks(const char*, uint32_t) {
+  return 0;
 }
 
 // The layer's code page is UTF-8, which has no lead bytes in the sense of a

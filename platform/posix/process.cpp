@@ -22,16 +22,13 @@ namespace {
 
 // The child's environment and its start-up record, in one block: the
 // parent's entries without any record of its own, the child's record, a null,
-// and the record's text behind them (*record points at it). The record is
-// made before the child exists, so that the child needs only to write its
-// process ID over the ten zeros reserved for it:
-// "<variable>=<ten zeros>,<flags>,<show>,<error mode>,<command line>"; the
+// and the record's text behind them. The record names this process, the
+// child's parent, as the one it comes from:
+// "<variable>=<parent's ID>,<flags>,<show>,<error mode>,<command line>"; the
 // caller has measured the command line already.
-const char kPidPlaceholder[] = "0000000000";
-const size_t kPidDigits = sizeof kPidPlaceholder - 1;
-const size_t kRecordHead = sizeof kStartupVariable + kPidDigits + 3 * 11 + 1;
+const size_t kRecordHead = sizeof kStartupVariable + 4 * 11 + 1;
 
-char** ChildEnvironment(const char* line, size_t length, DWORD flags, WORD show, char** record) {
+char** ChildEnvironment(const char* line, size_t length, DWORD flags, WORD show) {
   size_t count = 0;
   while (environ[count] != nullptr)
     count++;
@@ -48,10 +45,10 @@ char** ChildEnvironment(const char* line, size_t length, DWORD flags, WORD show,
       continue;
     env[n++] = entry;
   }
-  *record = reinterpret_cast<char*>(env) + slots;
-  char* p = CopyBytes(*record, kStartupVariable, prefix);
+  char* record = reinterpret_cast<char*>(env) + slots;
+  char* p = CopyBytes(record, kStartupVariable, prefix);
   *p++ = '=';
-  p = CopyBytes(p, kPidPlaceholder, kPidDigits);
+  p = PutDecimal(p, static_cast<unsigned long>(getpid()));
   const unsigned long fields[3] = {flags, show, GetErrorMode()};
   for (unsigned long field : fields) {
     *p++ = ',';
@@ -59,7 +56,7 @@ char** ChildEnvironment(const char* line, size_t length, DWORD flags, WORD show,
   }
   *p++ = ',';
   *CopyBytes(p, line, length) = 0;
-  env[n] = *record;
+  env[n] = record;
   env[n + 1] = nullptr;
   return env;
 }
@@ -77,53 +74,45 @@ char** ChildEnvironment(const char* line, size_t length, DWORD flags, WORD show,
 #endif
 #endif
 
-struct ExecReport {
-  volatile int error; // the errno of the failed chdir or exec, 0 while none failed
+struct ChildStart {
+  const char* path;
+  char** argv;
+  char** env;
+  const char* directory;
+  volatile int error; // the errno of the child's failed step, 0 while none failed
   int pipe[2];        // PLATFORM_CHILD_BY_FORK only
 };
 
-// Gives the child /dev/null as its standard input, output and error. A child
-// of a windowless Windows program gets no standard handles at all; the closest
-// a POSIX process comes is streams that read nothing and swallow what is
-// written, so the tool neither reads the caller's input nor writes into its
-// output. Descriptor 0 is closed first so that the open lands on it.
-int NullStandardStreams(void) {
-  close(0);
-  int fd = open("/dev/null", O_RDWR);
-  if (fd < 0) return errno;
-  for (int target = 0; target < 3; target++)
-    if (fd != target && dup2(fd, target) != target) return errno;
-  if (fd > 2) close(fd);
-  return 0;
-}
-
-// Runs in the child: names it in the start-up record, which env holds
-// already, gives it null standard streams, then replaces it with the program.
-// Only system calls and plain stores, as in a vfork() child; the exec error
-// goes back to the parent through the report.
-[[noreturn]] void ExecChild(const char* path, bool alongPath, char** argv, char** env, char* record,
-                            const char* directory, ExecReport* report) {
-  char* digits = record + sizeof kStartupVariable;
-  for (pid_t pid = getpid(), i = kPidDigits; i > 0; i--, pid /= 10)
-    digits[i - 1] = static_cast<char>('0' + pid % 10);
+// Runs in the child, which a vfork() child only may: system calls on the
+// child's own state and nothing else (no C library call that keeps state; in
+// the parent's memory only errno, which the parent does not read afterwards,
+// and the one error word), then execve or _exit. A Windows child starts with no signal blocked and
+// no disposition of its parent; the mask and the three that the layer or its caller may have
+// changed are set here, in the child, so that a signal the parent blocks
+// while it is pending is never delivered to the parent. The standard streams
+// become /dev/null: a child of a windowless Windows program gets none, and
+// the closest a POSIX process comes is streams that read nothing and swallow
+// what is written. Descriptor 0 is closed first so that the open lands on it.
+[[noreturn]] void ExecChild(ChildStart* start) {
+  sigset_t none;
+  sigemptyset(&none);
+  struct sigaction defaults = {};
+  defaults.sa_handler = SIG_DFL;
   int error = 0;
-  if (directory != nullptr && chdir(directory) != 0) error = errno;
-  if (error == 0) error = NullStandardStreams();
-  // A Windows child inherits no signal dispositions: each one that this layer
-  // changed in the parent goes back to its default.
-  if (error == 0 && LeaseBreaksIgnored()) signal(SIGIO, SIG_DFL);
-  if (error == 0 && BrokenPipesIgnored()) signal(SIGPIPE, SIG_DFL);
+  if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0 || sigaction(SIGPIPE, &defaults, nullptr) ||
+      sigaction(SIGIO, &defaults, nullptr) || sigaction(SIGXFSZ, &defaults, nullptr))
+    error = errno;
+  if (error == 0 && start->directory != nullptr && chdir(start->directory) != 0) error = errno;
+  close(0);
+  if (error == 0 && (open("/dev/null", O_RDWR) != 0 || dup2(0, 1) != 1 || dup2(0, 2) != 2))
+    error = errno;
   if (error == 0) {
-    if (alongPath) {
-      error = ExecAlongPath(path, argv, env);
-    } else {
-      execve(path, argv, env);
-      error = errno;
-    }
+    execve(start->path, start->argv, start->env);
+    error = errno;
   }
-  report->error = error;
+  start->error = error;
 #ifdef PLATFORM_CHILD_BY_FORK
-  ssize_t ignored = write(report->pipe[1], &error, sizeof error);
+  ssize_t ignored = write(start->pipe[1], &error, sizeof error);
   (void)ignored;
 #endif
   _exit(127);
@@ -131,31 +120,30 @@ int NullStandardStreams(void) {
 
 // Starts the child and returns its process ID, or -1; *error is the errno of
 // a start that failed, in this process or in the child before its exec.
-pid_t StartChild(const char* path, bool alongPath, char** argv, char** env, char* record,
-                 const char* directory, int* error) {
-  ExecReport report = {0, {-1, -1}};
+pid_t StartChild(const char* path, char** argv, char** env, const char* directory, int* error) {
+  ChildStart start = {path, argv, env, directory, 0, {-1, -1}};
 #ifdef PLATFORM_CHILD_BY_FORK
-  if (pipe2(report.pipe, O_CLOEXEC) != 0) {
+  if (pipe2(start.pipe, O_CLOEXEC) != 0) {
     *error = errno;
     return -1;
   }
   pid_t pid = fork();
-  if (pid == 0) ExecChild(path, alongPath, argv, env, record, directory, &report);
+  if (pid == 0) ExecChild(&start);
   *error = pid < 0 ? errno : 0;
-  close(report.pipe[1]);
+  close(start.pipe[1]);
   // The child's exec either succeeds and closes the pipe, or reports its errno.
   if (pid > 0) {
     ssize_t got;
     do {
-      got = read(report.pipe[0], error, sizeof *error);
+      got = read(start.pipe[0], error, sizeof *error);
     } while (got < 0 && errno == EINTR);
     if (got != sizeof *error) *error = 0;
   }
-  close(report.pipe[0]);
+  close(start.pipe[0]);
 #else
   pid_t pid = vfork();
-  if (pid == 0) ExecChild(path, alongPath, argv, env, record, directory, &report);
-  *error = pid < 0 ? errno : report.error;
+  if (pid == 0) ExecChild(&start);
+  *error = pid < 0 ? errno : start.error;
 #endif
   if (pid > 0 && *error != 0) waitpid(pid, nullptr, 0);
   return *error != 0 ? -1 : pid;
@@ -218,17 +206,15 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
     return FALSE;
   }
   char path[PATH_MAX];
-  bool alongPath = false;
-  DWORD resolved = ResolveProgram(application, args.argv[0], path, sizeof path, &alongPath);
+  DWORD resolved = ResolveProgram(application, args.argv[0], path, sizeof path);
   struct stat st;
   if (resolved == ERROR_SUCCESS && directory != nullptr &&
       (stat(directory, &st) != 0 || !S_ISDIR(st.st_mode)))
     resolved = ERROR_DIRECTORY;
   DWORD startFlags = startup != nullptr ? startup->dwFlags : 0;
   WORD show = startup != nullptr ? startup->wShowWindow : 0;
-  char* record = nullptr;
-  char** env = resolved == ERROR_SUCCESS ? ChildEnvironment(line, length, startFlags, show, &record)
-                                         : nullptr;
+  char** env =
+      resolved == ERROR_SUCCESS ? ChildEnvironment(line, length, startFlags, show) : nullptr;
   if (resolved == ERROR_SUCCESS && env == nullptr) resolved = ERROR_NOT_ENOUGH_MEMORY;
   if (resolved != ERROR_SUCCESS) {
     LayerFree(env);
@@ -237,17 +223,26 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
     return FALSE;
   }
 
-  int error = 0;
-  pid_t pid = StartChild(path, alongPath, args.argv, env, record, directory, &error);
+  // The handles are taken before the child exists: a child that no handle
+  // stands for could never be waited for.
+  HANDLE child = HandleOpen(kHandleProcess, -1, 0);
+  HANDLE thread =
+      child != INVALID_HANDLE_VALUE ? HandleOpen(kHandleThread, -1, 0) : INVALID_HANDLE_VALUE;
+  int error = thread == INVALID_HANDLE_VALUE ? EMFILE : 0;
+  pid_t pid = error == 0 ? StartChild(path, args.argv, env, directory, &error) : -1;
   // Given back newest first, so that the layer's arena takes all of it back.
   LayerFree(env);
   FreeArguments(&args);
   if (error != 0) {
+    if (thread != INVALID_HANDLE_VALUE) HandleRelease(thread);
+    if (child != INVALID_HANDLE_VALUE) HandleRelease(child);
     SetLastError(error == ENOEXEC ? ERROR_BAD_EXE_FORMAT : CodeOfErrno(error));
     return FALSE;
   }
-  process->hProcess = HandleOpen(kHandleProcess, -1, pid);
-  process->hThread = HandleOpen(kHandleThread, -1, pid);
+  HandleAny(child)->pid = pid;
+  HandleAny(thread)->pid = pid;
+  process->hProcess = child;
+  process->hThread = thread;
   process->dwProcessId = static_cast<DWORD>(pid);
   process->dwThreadId = static_cast<DWORD>(pid);
   SeamRecordStarted(process->hProcess);

@@ -10,22 +10,14 @@
 
 // A parent on this layer hands its child the start-up record and the exact
 // command line through this variable, since POSIX passes only an argument
-// vector. It names the child's process ID, so that a grandchild that inherits
-// it by way of another program never takes it for its own.
+// vector. It names the parent's process ID: a child takes it only from its
+// own parent, so that a grandchild that inherits it by way of another program
+// never takes it for its own.
 inline constexpr char kStartupVariable[] = "WIN32_LAYER_STARTUP";
 
 // The program to run: the application name when one is given, else the first
 // token of the command line, searched for when it holds no directory part.
 // Puts its path in path; returns ERROR_SUCCESS or the code of the failure.
-// With *alongPath set, path is the bare name and the child looks for it along
-// PATH with ExecAlongPath.
-DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity,
-                     bool* alongPath);
-
-// In the child: execs the first program of that name along PATH that runs.
-// Returns only when none does, with the errno that ended the search: that of a
-// file of the name that would not run, else ENOENT. Memory reads and system
-// calls only, as a vfork() child may make.
-int ExecAlongPath(const char* name, char* const* argv, char* const* env);
+DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity);
 
 #endif

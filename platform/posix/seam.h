@@ -26,7 +26,9 @@
   X(WaitForSingleObject)                                                                           \
   X(HeapAlloc)                                                                                     \
   X(SHGetSpecialFolderLocation)                                                                    \
-  X(SHGetPathFromIDListA)                                                                          \
+  X(SHGetPathFromIDListW)                                                                          \
+  X(GetACP)                                                                                        \
+  X(WideCharToMultiByte)                                                                           \
   X(IsDBCSLeadByte)
 
 #define SEAM_ENUM_ENTRY(name) kSeam##name,

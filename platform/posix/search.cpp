@@ -30,13 +30,19 @@ bool SearchBesideSelf(const char* name, char* path, size_t capacity) {
          IsRegularFile(path);
 }
 
-// Whether PATH names at least one directory that the search takes.
-bool PathHasAbsoluteEntry(void) {
+// Finds a bare name along PATH: the first absolute entry that holds a
+// regular file of the name. A file that is there but will not run ends the
+// search at its exec, as on Windows; a directory of the name, like a missing
+// file, does not.
+bool SearchAlongPath(const char* name, char* path, size_t capacity) {
   const char* list = FindVariable("PATH");
   while (list != nullptr && *list != 0) {
-    if (list[0] == '/') return true;
-    list = strchr(list, ':');
-    if (list != nullptr) list++;
+    const char* end = strchr(list, ':');
+    size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);
+    if (length > 0 && list[0] == '/' &&
+        Join(path, capacity, {{list, length}, {"/", 1}, PieceOf(name)}) && IsRegularFile(path))
+      return true;
+    list = end == nullptr ? nullptr : end + 1;
   }
   return false;
 }
@@ -53,11 +59,9 @@ void BackslashesToSlashes(char* path) {
 // never does, so that a file planted there cannot be started. For the same
 // reason an entry of PATH that is not absolute (".", "./", "bin", or an empty
 // one) is passed over: it would name a directory relative to wherever the
-// caller happens to run. Along PATH the child itself tries each entry
-// (ExecAlongPath), since an exec attempt answers what a look at the file would.
-DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity,
-                     bool* alongPath) {
-  *alongPath = false;
+// caller happens to run. The search runs in the caller, before the child
+// exists, so that the child has only its exec to make.
+DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t capacity) {
   const char* name = application != nullptr ? application : token;
   if (strlen(name) + 1 > capacity) return ERROR_FILENAME_EXCED_RANGE;
   if (name[0] == 0) return ERROR_FILE_NOT_FOUND;
@@ -67,31 +71,7 @@ DWORD ResolveProgram(LPCSTR application, const char* token, char* path, size_t c
     BackslashesToSlashes(path);
     return IsRegularFile(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   }
-  if (SearchBesideSelf(name, path, capacity)) return ERROR_SUCCESS;
-  if (!PathHasAbsoluteEntry()) return ERROR_FILE_NOT_FOUND;
-  Join(path, capacity, {PieceOf(name)});
-  *alongPath = true;
-  return ERROR_SUCCESS;
-}
-
-int ExecAlongPath(const char* name, char* const* argv, char* const* env) {
-  const char* list = FindVariable("PATH");
-  while (list != nullptr && *list != 0) {
-    const char* end = strchr(list, ':');
-    size_t length = end == nullptr ? strlen(list) : static_cast<size_t>(end - list);
-    char path[PATH_MAX];
-    if (length > 0 && list[0] == '/' &&
-        Join(path, sizeof path, {{list, length}, {"/", 1}, PieceOf(name)})) {
-      execve(path, argv, env);
-      int error = errno;
-      // A file that is there but would not run ends the search, as on
-      // Windows; a directory of that name, like a missing file, does not.
-      if (error == EACCES && IsRegularFile(path)) return error;
-      if (error != ENOENT && error != ENOTDIR && error != EACCES && error != ELOOP &&
-          error != ENAMETOOLONG)
-        return error;
-    }
-    list = end == nullptr ? nullptr : end + 1;
-  }
-  return ENOENT;
+  if (SearchBesideSelf(name, path, capacity) || SearchAlongPath(name, path, capacity))
+    return ERROR_SUCCESS;
+  return ERROR_FILE_NOT_FOUND;
 }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Zlib
-// POSIX side: shell folders. The desktop is the one that freedesktop desktops
-// define, found as xdg-user-dir finds it.
+// POSIX side: shell folders and the code page's wide conversion. The desktop
+// is the one that freedesktop desktops define, found as xdg-user-dir finds it;
+// its path goes through UTF-16 and back, as the programs read it on Windows.
 #include "platform/posix/internal.h"
 #include "platform/posix/userdirs.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -94,6 +96,78 @@ bool DesktopFolder(const char* home, char* path, size_t capacity) {
   return Join(path, capacity, {PieceOf(home), PieceOf("/Desktop")}) != nullptr;
 }
 
+// The UTF-16 units of strict UTF-8 text, at most room of them; kNoText when
+// the bytes are no UTF-8 (overlong forms, surrogates and values past U+10FFFF
+// included) or need more room.
+const size_t kNoText = SIZE_MAX;
+
+size_t WideFromUtf8(const char* text, size_t length, WCHAR* out, size_t room) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* const end = p + length;
+  size_t n = 0;
+  while (p < end) {
+    const unsigned char lead = *p++;
+    size_t more = lead < 0x80                   ? 0
+                  : lead >= 0xC2 && lead < 0xE0 ? 1
+                  : lead >= 0xE0 && lead < 0xF0 ? 2
+                  : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                : 4;
+    if (more == 4 || static_cast<size_t>(end - p) < more) return kNoText;
+    uint32_t value = more == 0 ? lead : lead & (0x3F >> more);
+    for (size_t i = 0; i < more; i++, p++) {
+      if ((*p & 0xC0) != 0x80) return kNoText;
+      value = value << 6 | (*p & 0x3F);
+    }
+    const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (value < least[more] || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000))
+      return kNoText;
+    if (n + (value >= 0x10000 ? 2 : 1) > room) return kNoText;
+    if (value >= 0x10000) {
+      out[n++] = static_cast<WCHAR>(0xD800 + ((value - 0x10000) >> 10));
+      value = 0xDC00 + (value & 0x3FF);
+    }
+    out[n++] = static_cast<WCHAR>(value);
+  }
+  return n;
+}
+
+// Writes the UTF-8 bytes of units UTF-16 units to out, when out is set, and
+// returns their number; kNoText for a lone surrogate when strict (else it
+// becomes U+FFFD).
+size_t Utf8FromWide(const WCHAR* wide, size_t units, bool strict, char* out) {
+  size_t n = 0;
+  auto put = [&](uint32_t byte) {
+    if (out != nullptr) out[n] = static_cast<char>(byte);
+    n++;
+  };
+  for (size_t i = 0; i < units; i++) {
+    uint32_t value = wide[i];
+    if (value >= 0xD800 && value < 0xDC00 && i + 1 < units && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] < 0xE000) {
+      value = 0x10000 + ((value - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    } else if (value >= 0xD800 && value < 0xE000) {
+      if (strict) return kNoText;
+      value = 0xFFFD;
+    }
+    if (value < 0x80) {
+      put(value);
+    } else if (value < 0x800) {
+      put(0xC0 | value >> 6);
+      put(0x80 | (value & 0x3F));
+    } else if (value < 0x10000) {
+      put(0xE0 | value >> 12);
+      put(0x80 | (value >> 6 & 0x3F));
+      put(0x80 | (value & 0x3F));
+    } else {
+      put(0xF0 | value >> 18);
+      put(0x80 | (value >> 12 & 0x3F));
+      put(0x80 | (value >> 6 & 0x3F));
+      put(0x80 | (value & 0x3F));
+    }
+  }
+  return n;
+}
+
 } // namespace
 
 HRESULT SHGetSpecialFolderLocation(HWND, int folder, LPITEMIDLIST* list) {
@@ -116,18 +190,64 @@ HRESULT SHGetSpecialFolderLocation(HWND, int folder, LPITEMIDLIST* list) {
   return S_OK;
 }
 
-// Fills a buffer of MAX_PATH bytes, as the system does; a path that does not
-// fit fails and leaves an empty text.
-BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path) {
+// Fills a buffer of MAX_PATH UTF-16 units, as the system does, from the
+// folder's UTF-8 path. A path that does not fit, or is no valid UTF-8 (a
+// Linux name may hold any bytes, which no wide path can give back), fails and
+// leaves an empty text.
+BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path) {
   uint32_t code = 0;
-  if (SeamHit(kSeamSHGetPathFromIDListA, &code) || list == nullptr) {
+  if (SeamHit(kSeamSHGetPathFromIDListW, &code) || list == nullptr) {
     if (path != nullptr) path[0] = 0;
     return FALSE;
   }
-  if (list->length >= MAX_PATH) {
+  const size_t units = WideFromUtf8(list->path, list->length, path, MAX_PATH - 1);
+  if (units == kNoText) {
     path[0] = 0;
     return FALSE;
   }
-  memcpy(path, list->path, list->length + 1);
+  path[units] = 0;
   return TRUE;
+}
+
+UINT GetACP(void) {
+  uint32_t code = 0;
+  SeamHit(kSeamGetACP, &code);
+  return CP_UTF8;
+}
+
+// The active code page is UTF-8, as CP_UTF8 is: the flags and the default
+// character follow the system's rules for it. A lone surrogate is an error
+// under WC_ERR_INVALID_CHARS and becomes U+FFFD without.
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR out,
+                        int outSize, LPCSTR defaultChar, LPBOOL usedDefault) {
+  uint32_t code = 0;
+  if (SeamHit(kSeamWideCharToMultiByte, &code)) return 0;
+  if ((codePage != CP_ACP && codePage != CP_UTF8) || wide == nullptr || outSize < 0 ||
+      (outSize > 0 && out == nullptr) || defaultChar != nullptr || usedDefault != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if ((flags & ~WC_ERR_INVALID_CHARS) != 0) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  size_t units = static_cast<size_t>(wideLength);
+  if (wideLength < 0)
+    for (units = 0; wide[units] != 0;)
+      units++;
+  // The zero counts as a unit of the text when the length is -1.
+  if (wideLength < 0) units++;
+  const bool strict = (flags & WC_ERR_INVALID_CHARS) != 0;
+  const size_t bytes = Utf8FromWide(wide, units, strict, nullptr);
+  if (bytes == kNoText) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  if (outSize == 0) return static_cast<int>(bytes);
+  if (bytes > static_cast<size_t>(outSize)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  Utf8FromWide(wide, units, strict, out);
+  return static_cast<int>(bytes);
 }

@@ -6,6 +6,7 @@
 
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -40,7 +41,8 @@ char* JoinArguments(int argc, char** argv) {
 }
 
 // Takes the start-up record from the variable's value when it was meant for
-// this process: "<pid>,<flags>,<show>,<error mode>,<command line>".
+// this process by its parent: "<parent's pid>,<flags>,<show>,<error mode>,
+// <command line>".
 bool TakeStartupRecord(const char* value) {
   unsigned long fields[4];
   const char* p = value;
@@ -50,7 +52,7 @@ bool TakeStartupRecord(const char* value) {
     if (end == p || *end != ',') return false;
     p = end + 1;
   }
-  if (fields[0] != static_cast<unsigned long>(getpid())) return false;
+  if (fields[0] != static_cast<unsigned long>(getppid())) return false;
   size_t length = strlen(p);
   gCommandLine = static_cast<char*>(LayerAlloc(length + 1, false));
   if (gCommandLine == nullptr) return false;
@@ -73,6 +75,12 @@ const char* FindVariable(const char* name, size_t length) {
 }
 
 void PlatformStart(int argc, char** argv) {
+  // A file-size limit makes a write fail on Windows; here it would end the
+  // process with SIGXFSZ unless the signal is ignored, and then the write
+  // fails with EFBIG. Children get the default back (CreateProcessA).
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, nullptr);
   const char* record = FindVariable(kStartupVariable);
   if (record == nullptr || !TakeStartupRecord(record)) gCommandLine = JoinArguments(argc, argv);
   // A record goes no further than the process it reached, whoever it was meant for.

@@ -80,6 +80,8 @@ UserDirsDesktop DesktopOfUserDirs(const char* text, size_t length, bool cut, con
         static_cast<const char*>(memchr(line, '\n', static_cast<size_t>(end - line)));
     if (feed == nullptr && cut) break;
     const char* lineEnd = feed != nullptr ? feed : end;
+    // A CR before the line end belongs to the line end, as GLib reads the file.
+    if (lineEnd > line && lineEnd[-1] == '\r') --lineEnd;
     const char* found = nullptr;
     if (IsAssignment(line, lineEnd, &found)) value = found;
     line = lineEnd + 1;

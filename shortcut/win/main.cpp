@@ -31,9 +31,14 @@ LPWSTR* wideArguments;
 int Arguments(int* count) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), count);
   wideArguments = wide;
-  if (wide == nullptr || *count > kMostArguments) {
+  if (wide == nullptr) {
     shortcut::Fail(&report, "shortcut: ", "cannot read the command line");
     return shortcut::kNotDone;
+  }
+  // No request has that many: one that does is not understood.
+  if (*count > kMostArguments) {
+    shortcut::Fail(&report, "shortcut: ", "too many arguments");
+    return shortcut::kNotUnderstood;
   }
   int used = 0;
   for (int i = 0; i < *count; ++i) {

@@ -1,171 +1,81 @@
 // SPDX-License-Identifier: Zlib
-// Windows side of the tool: a shortcut replaced in one step, runs for one
-// shortcut in turn, and error texts.
+// Windows side of the tool: a shortcut replaced or removed in one step, and
+// runs for one shortcut in turn.
 //
 // Runs for one shortcut are serialised by a named mutex, whose name comes from
-// the shortcut's full path: a run waits up to a minute for it, and a mutex
-// whose owner was killed counts as taken. Holding it, a run refuses to replace
-// a file that is not a Shell Link, removes the temporary files that killed
-// runs for the shortcut left, and writes the new bytes to a temporary file of
-// its own in the same folder, marked for deletion as soon as it is open: if
-// the tool is killed while it writes, the system removes the file when it
-// closes the tool's handles. FlushFileBuffers puts the bytes on the disk;
-// then the mark is taken back and MoveFileExW renames the file over the old
-// one in one step. The rename is the file system's: no call here waits for it
-// to reach the disk. The folder holds the old file or the new one, whole;
-// only a kill between taking the mark back and the move (a close and the
-// move, no writing) leaves the complete new file under its temporary name,
-// which the next run for the shortcut removes.
+// the shortcut's whole path: a run waits up to a minute for it, and a mutex
+// whose owner was killed counts as taken. Holding it, a run first removes
+// what a killed run for the shortcut left (shortcut/win/temporary.cpp), then
+// reads the file at the name: it refuses to replace one that is not a Shell
+// Link, and leaves one that holds the new bytes already as it is. Otherwise it
+// writes the new bytes to a temporary file of its own in the same folder,
+// marked for deletion as soon as it is open: if the tool is killed while it
+// writes, the system removes the file when it closes the tool's handles.
+// FlushFileBuffers puts the bytes on the disk; then the mark is taken back and
+// MoveFileExW renames the file over the old one in one step. The rename is the
+// file system's: no call here waits for it to reach the disk. The folder holds
+// the old file or the new one, whole; only a kill between taking the mark back
+// and the move (a close and the move, no writing) leaves the complete new file
+// under its temporary name, which the next run for the shortcut removes.
 #include "shortcut/win/save.h"
 #include "shortcut/hash.h"
+#include "shortcut/win/paths.h"
+#include "shortcut/win/temporary.h"
+#include "shortcut/win/words.h"
 
 namespace shortcut {
 
 const LinkStart kLinkStart = {0x4C, {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}};
 
-void CopyWide(wchar_t* to, const wchar_t* from) {
-  while ((*to++ = *from++) != 0) {
-  }
-}
-
-// Called from two places; one copy of its loop is smaller than two.
-__attribute__((noinline)) size_t NameStart(const wchar_t* path) {
-  size_t start = 0;
-  for (size_t i = 0; path[i] != 0; ++i) {
-    if (path[i] == '\\') start = i + 1;
-  }
-  return start;
-}
-
-bool AppendResult(Message* error, HRESULT result) {
-  AppendHex(error, static_cast<unsigned long>(result));
-  Append(error, " ");
-  // The system's words go straight into the line. They end in a line break,
-  // which the report turns into blanks at the end of the line and drops.
-  error->length +=
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(result), 0, error->text + error->length,
-                     static_cast<DWORD>(Message::kCapacity - error->length), nullptr);
-  return false;
-}
-
-bool AppendLastError(Message* error) {
-  return AppendResult(error, HRESULT_FROM_WIN32(GetLastError()));
-}
-
-bool FailWith(Message* error, HRESULT result, const char* what, const char* detail) {
-  Fail(error, what, detail, ": ");
-  return AppendResult(error, result);
-}
-
 namespace {
 
-// "cannot save", the shortcut and the words for the last error.
-bool FailSave(Message* error, const char* text) {
-  Fail(error, "cannot save ", text, ": ");
-  return AppendLastError(error);
+bool SameBytes(const void* a, const void* b, DWORD count) {
+  const unsigned char* x = static_cast<const unsigned char*>(a);
+  const unsigned char* y = static_cast<const unsigned char*>(b);
+  for (DWORD i = 0; i < count; ++i) {
+    if (x[i] != y[i]) return false;
+  }
+  return true;
 }
 
-// Eight upper-case hexadecimal digits, as UTF-16.
-void WriteWideHex(wchar_t* to, unsigned long value) {
-  char digits[8];
-  WriteHex(digits, value);
-  for (int i = 0; i < 8; ++i)
-    to[i] = digits[i];
+// Whether the bytes begin as every Shell Link does.
+bool IsShellLink(const unsigned char* bytes, DWORD count) {
+  return count >= sizeof kLinkStart && SameBytes(bytes, &kLinkStart, sizeof kLinkStart);
 }
 
-// The shortcut's key: "~sc" and eight hexadecimal digits of its full path in
-// upper case, as the file system compares names. It names the lock of the runs
-// for the shortcut and begins the names of their temporary files. Should the
-// case mapping fail, every shortcut gets the key of the empty text: runs then
-// wait for more of each other than they need to, and no more than that.
+// The shortcut's key: "~sc" and eight hexadecimal digits of its whole path in
+// upper case, as the file system compares names. It names the lock of the
+// runs for the shortcut and their mark. Should the case mapping fail, every
+// shortcut gets the key of the empty text: runs then wait for more of each
+// other than they need to, and no more than that.
 void WriteKey(const wchar_t* path, wchar_t* key) {
   wchar_t upper[MAX_PATH];
-  const int units = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path, -1, upper, MAX_PATH);
+  // The hash takes the zero too, as it always has: the same path keeps its key.
+  const size_t units = FoldCase(path, upper) ? WideLength(upper) + 1 : 0;
   CopyWide(key, L"~sc");
-  WriteWideHex(key + 3, Fnv1a(upper, static_cast<size_t>(units) * sizeof(wchar_t)));
-  key[11] = 0;
+  WriteWideHex(key + 3, Fnv1a(upper, units * sizeof(wchar_t)));
+  key[kKeyLength] = 0;
 }
 
 // Takes the lock of the shortcut with this key, a mutex named by the key in
 // the session's namespace: waits up to a minute for a run that holds it; a
-// lock whose holder was killed is taken as it is.
+// lock whose holder was killed is taken as it is. Holding it, a run first
+// removes what a killed run for the shortcut left, whether it then creates
+// the link or removes it.
 HANDLE Lock(const wchar_t* key, const char* text, Message* error) {
   HANDLE mutex = CreateMutexW(nullptr, FALSE, key);
   const DWORD waited = mutex != nullptr ? WaitForSingleObject(mutex, 60000) : WAIT_FAILED;
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return mutex;
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    CleanUpAfterKilledRun(key);
+    return mutex;
+  }
   // A minute gone gives the system's words for a wait that timed out;
   // anything else, the last error.
   if (waited == WAIT_TIMEOUT)
     FailWith(error, HRESULT_FROM_WIN32(WAIT_TIMEOUT), "cannot save ", text);
   else
-    FailSave(error, text);
+    FailWithLastError(error, "cannot save ", text);
   return nullptr;
-}
-
-// 1 when a Shell Link stands at the path, 0 when nothing does, -1 (with the
-// reason in `error`) for anything else: a file that is not a shortcut stays
-// as it is, and so does one that cannot be read.
-int Existing(const wchar_t* path, const char* text, Message* error) {
-  HANDLE file =
-      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    DWORD start[5];
-    DWORD read = 0;
-    const BOOL done = ReadFile(file, start, sizeof start, &read, nullptr);
-    // Closing keeps the last error of a failed read.
-    CloseHandle(file);
-    if (done) {
-      // Compared as the five words that they are.
-      const DWORD* want = reinterpret_cast<const DWORD*>(&kLinkStart);
-      bool link = read == sizeof start;
-      for (int i = 0; i < 5; ++i)
-        link = link && start[i] == want[i];
-      if (link) return 1;
-      Fail(error, "cannot save ", text, ": a file that is not a shortcut stands there");
-      return -1;
-    }
-  } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
-    return 0;
-  }
-  FailSave(error, text);
-  return -1;
-}
-
-// The pattern of the temporary files' names for the shortcut with this key,
-// at `name`: the key, eight question marks for the digits of a run's process
-// and ".tmp". Called from two places, like NameStart.
-__attribute__((noinline)) void WriteTemporaryPattern(wchar_t* name, const wchar_t* key) {
-  CopyWide(name, key);
-  CopyWide(name + 11, L"????????.tmp");
-}
-
-// Removes the temporary files that killed runs for the shortcut left: the
-// names of its key in `name`, which holds the folder up to `stem` (where the
-// name starts) and has room for any file name after it. A run holds the lock
-// while its temporary file exists, so none of these is in use. One that
-// cannot be removed stays, with any after it: they are no shortcut, and the
-// next run tries again.
-void RemoveLeftovers(wchar_t* name, size_t stem, const wchar_t* key) {
-  // Each search starts afresh, until none is found or one cannot be removed;
-  // the searches end with the process, like every object of the tool.
-  WIN32_FIND_DATAW found;
-  for (;;) {
-    WriteTemporaryPattern(name + stem, key);
-    if (FindFirstFileW(name, &found) == INVALID_HANDLE_VALUE) return;
-    CopyWide(name + stem, found.cFileName);
-    if (!DeleteFileW(name)) return;
-  }
-}
-
-// Marks the open file for deletion when its last handle closes, or takes the
-// mark back.
-bool MarkForDeletion(HANDLE file, bool doomed) {
-  FILE_DISPOSITION_INFO disposition = {};
-  disposition.DeleteFile = doomed ? TRUE : FALSE;
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) !=
-         FALSE;
 }
 
 bool WriteWhole(HANDLE file, const void* bytes, DWORD count) {
@@ -174,50 +84,112 @@ bool WriteWhole(HANDLE file, const void* bytes, DWORD count) {
          FlushFileBuffers(file);
 }
 
-// The save itself, with the lock held. The temporary file is the pattern with
-// eight hexadecimal digits of the process's ID: a name of this run's own,
-// which runs that do not share the lock (other sessions, other spellings of
-// the path) cannot take from it.
+// The save itself, with the lock held: this run's temporary file, written,
+// flushed and moved over the shortcut. The move is tried again while the
+// system says that the shortcut is in use (a reader of the desktop may hold
+// it open for a moment), for at most a second; then the old file stays.
 bool Save(const wchar_t* path, const wchar_t* key, const char* text, const void* bytes, DWORD count,
           Message* error) {
-  wchar_t temporary[2 * MAX_PATH];
-  CopyWide(temporary, path);
-  const size_t stem = NameStart(temporary);
-  if (stem + sizeof L"~sc00000000PPPPPPPP.tmp" / sizeof(wchar_t) > MAX_PATH)
+  if (NameStart(path) + kTemporaryNameLength >= MAX_PATH)
     return Fail(error, "cannot save ", text, ": path too long");
-  RemoveLeftovers(temporary, stem, key);
-  WriteTemporaryPattern(temporary + stem, key);
-  WriteWideHex(temporary + stem + 11, GetCurrentProcessId());
-  // No sharing: nothing else writes into this run's file.
-  HANDLE file = CreateFileW(temporary, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FailSave(error, text);
+  wchar_t temporary[MAX_PATH];
+  bool marked = false;
+  HANDLE file = CreateTemporary(path, key, temporary, &marked);
+  if (file == INVALID_HANDLE_VALUE) return FailWithLastError(error, "cannot save ", text);
 
-  const bool marked = MarkForDeletion(file, true);
   bool saved = WriteWhole(file, bytes, count) && (!marked || MarkForDeletion(file, false));
   // Closing keeps the last error of a failed step. A file still marked goes
-  // with the close; the deletion below is for one that was never marked.
+  // with the close; the deletion below is for one that was never marked, or
+  // whose move failed.
   CloseHandle(file);
-  saved = saved && MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING);
-  if (saved) return true;
-  FailSave(error, text);
-  DeleteFileW(temporary);
-  return false;
+  saved = saved && Retried([&] { return MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING); });
+  if (!saved) {
+    FailWithLastError(error, "cannot save ", text);
+    // A temporary file that cannot be removed keeps its mark, for the next
+    // run to try again.
+    if (!DeleteFileW(temporary) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  }
+  ForgetTemporary(key);
+  return saved;
 }
 
 } // namespace
 
-bool PutInPlace(const wchar_t* path, const char* text, const void* bytes, DWORD count,
-                bool* replaced, Message* error) {
-  wchar_t key[12];
+HANDLE TakeLock(const wchar_t* path, const char* text, Message* error) {
+  wchar_t key[kKeyLength + 1];
+  WriteKey(path, key);
+  return Lock(key, text, error);
+}
+
+Found ReadExisting(const wchar_t* path, DWORD access, const char* verb, const char* text,
+                   unsigned char* bytes, Existing* existing, Message* error) {
+  existing->file = INVALID_HANDLE_VALUE;
+  existing->count = 0;
+  // A removal opens a reparse point itself, and deletes what it opened; it
+  // waits, as a replace does, while another process has the file in use.
+  const bool removal = (access & DELETE) != 0;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const auto open = [&] {
+    file = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, removal ? FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  };
+  if (!(removal ? Retried(open) : open())) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return Found::kNothing;
+    FailWithLastError(error, verb, text);
+    return Found::kRefused;
+  }
+  DWORD count = 0;
+  if (!ReadFile(file, bytes, kLinkRoom, &count, nullptr)) {
+    FailWithLastError(error, verb, text);
+    CloseHandle(file);
+    return Found::kRefused;
+  }
+  // A link larger than the room is read in part: it differs from any link
+  // the tool writes, and its start still holds its target.
+  if (!IsShellLink(bytes, count)) {
+    Fail(error, verb, text, ": a file that is not a shortcut stands there");
+    CloseHandle(file);
+    return Found::kRefused;
+  }
+  existing->file = file;
+  existing->count = count;
+  return Found::kLink;
+}
+
+bool PutInPlace(const wchar_t* path, const char* text, const unsigned char* bytes, DWORD count,
+                Change* change, Message* error) {
+  wchar_t key[kKeyLength + 1];
   WriteKey(path, key);
   HANDLE lock = Lock(key, text, error);
   if (lock == nullptr) return false;
-  const int existing = Existing(path, text, error);
-  const bool saved = existing >= 0 && Save(path, key, text, bytes, count, error);
+  static unsigned char old[kLinkRoom];
+  Existing existing;
+  const Found found = ReadExisting(path, GENERIC_READ, "cannot save ", text, old, &existing, error);
+  if (existing.file != INVALID_HANDLE_VALUE) CloseHandle(existing.file);
+  bool saved = false;
+  if (found == Found::kLink && existing.count == count && SameBytes(old, bytes, count)) {
+    *change = Change::kUnchanged;
+    saved = true;
+  } else if (found != Found::kRefused) {
+    *change = found == Found::kLink ? Change::kReplaced : Change::kCreated;
+    saved = Save(path, key, text, bytes, count, error);
+  }
   ReleaseMutex(lock);
-  *replaced = existing > 0;
   return saved;
+}
+
+bool RemoveOpened(HANDLE file) {
+  const bool removed = MarkForDeletion(file, true);
+  // Closing keeps the last error of a refused mark.
+  CloseHandle(file);
+  return removed;
+}
+
+bool InUse(DWORD code) {
+  return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ||
+         code == ERROR_LOCK_VIOLATION;
 }
 
 } // namespace shortcut

@@ -31,10 +31,17 @@ Length = collections.namedtuple("Length", "e2e what length name started")
 TOKEN = re.compile(r"\{([^{}]*)\}")
 
 
-def decode(field, cwd=None, desktop=None):
+def separator(wine):
+    """The byte that joins a folder and a name: a backslash under Wine, "/"
+    natively, where a backslash is an ordinary byte of a name."""
+    return b"\\" if wine else b"/"
+
+
+def decode(field, cwd=None, desktop=None, wine=False):
     """The bytes that a field stands for, with {cwd}, {drive} and {desktop}
-    replaced by the given bytes."""
-    places = {"cwd": cwd, "drive": None if cwd is None else cwd[:2], "desktop": desktop}
+    replaced by the given bytes and {sep} and {endsep} by the build's."""
+    places = {"cwd": cwd, "drive": None if cwd is None else cwd[:2], "desktop": desktop,
+              "sep": separator(wine), "endsep": b"\\\\" if wine else b"/"}
     out = b""
     at = 0
     for m in TOKEN.finditer(field):
@@ -105,19 +112,20 @@ def lengths():
     return rows
 
 
-def command(row, cwd=None, desktop=None):
+def command(row, cwd=None, desktop=None, wine=False):
     """The tool's command line of a composition, for a run in cwd with that
-    desktop (by default the row's own); None when nothing starts."""
+    desktop (by default the row's own) in this build; None when nothing
+    starts."""
     if row.command is None:
         return None
     return decode(row.command, row.directory if cwd is None else cwd,
-                  row.desktop if desktop is None else desktop)
+                  row.desktop if desktop is None else desktop, wine)
 
 
-def arguments(row, cwd=None, desktop=None):
+def arguments(row, cwd=None, desktop=None, wine=False):
     cwd = row.directory if cwd is None else cwd
     desktop = row.desktop if desktop is None else desktop
-    return [decode(a, cwd, desktop) for a in row.arguments]
+    return [decode(a, cwd, desktop, wine) for a in row.arguments]
 
 
 def length_tail(row, cwd, desktop):
@@ -128,16 +136,27 @@ def length_tail(row, cwd, desktop):
 
 
 def _quoted(path):
-    """The path in quotation marks, trailing backslashes doubled before the
-    closing mark (a path of single-byte characters)."""
+    """The path in quotation marks as the Windows rules read it back: a
+    quotation mark of its own (legal in a Linux name) as \\", with the
+    backslashes before it doubled, and the trailing backslashes doubled before
+    the closing mark (a path of single-byte characters)."""
+    path = re.sub(rb'(\\*)"', lambda m: m.group(1) * 2 + b'\\"', path)
     trail = len(path) - len(path.rstrip(b"\\"))
     return b'"' + path + b"\\" * trail + b'"'
 
 
+def _whole(path, wine):
+    """Whether a path is whole: natively a leading "/"; under Wine two leading
+    separators, or a drive, ":" and a separator."""
+    if not wine:
+        return path.startswith(b"/")
+    return re.match(rb"^([\\/]{2}|[^\\/]:[\\/])", path) is not None
+
+
 def _joined_native(directory, target):
     """A target that begins with "/" is whole; any other goes behind the
-    directory and a backslash."""
-    return target if target.startswith(b"/") else directory + b"\\" + target
+    directory and a "/"."""
+    return target if target.startswith(b"/") else directory + b"/" + target
 
 
 def _joined_windows(directory, target):
@@ -163,15 +182,63 @@ def _joined_windows(directory, target):
     return directory + b"\\" + target
 
 
+def read_piece(piece):
+    """A target or a name as the Windows argument rules read it: 2n or 2n+1
+    backslashes right before a quotation mark give n, every quotation mark is
+    dropped, and other backslashes stay (a piece of single-byte characters)."""
+    return re.sub(rb'(\\*)"', lambda m: b"\\" * (len(m.group(1)) // 2), piece)
+
+
 def tool_line(directory, target, desktop, name, wine=False):
     """The tool's command line for any request, as the tests' own model of the
-    composition: the quotation marks dropped, the target joined by the rules
-    of the platform's paths (Windows' under Wine); None when it is past the
-    system's limit and nothing starts."""
-    target, name = target.replace(b'"', b""), name.replace(b'"', b"")
+    composition: under Wine the blanks and tabs before the target passed over,
+    each piece read by the Windows argument rules, the target joined by the
+    rules of the platform's paths (Windows' under Wine); None when it is past
+    the system's limit and nothing starts."""
+    if wine:
+        target = target.lstrip(b" \t")
+    target, name = read_piece(target), read_piece(name)
     joined = (_joined_windows if wine else _joined_native)(directory, target)
-    line = b"shortcut /A:C /T:" + _quoted(joined) + b" /F:" + _quoted(desktop + b"\\" + name)
+    place = name if _whole(name, wine) else desktop + separator(wine) + name
+    line = b"shortcut /A:C /T:" + _quoted(joined) + b" /F:" + _quoted(place)
     return line if len(line) < LIMIT else None
+
+
+def split_line(line):
+    """The arguments after the program's name, as the Windows rules read a
+    command line: the name up to its closing quotation mark (or the first blank
+    or tab); then 2n backslashes before a quotation mark give n and the mark
+    groups, 2n+1 give n and a literal mark, a doubled mark inside a quoted part
+    is one and ends it, and other backslashes are themselves."""
+    at = line.index(b'"', 1) + 1 if line.startswith(b'"') else len(re.match(rb"[^ \t]*", line)[0])
+    arguments, i = [], at
+    while True:
+        while i < len(line) and line[i] in b" \t":
+            i += 1
+        if i == len(line):
+            return arguments
+        out, quoted = b"", False
+        while i < len(line) and (quoted or line[i] not in b" \t"):
+            run = len(re.match(rb"\\*", line[i:])[0])
+            if line[i + run:i + run + 1] == b'"':
+                out += b"\\" * (run // 2)
+                i += run
+                if run % 2:
+                    out += b'"'
+                elif quoted and line[i + 1:i + 2] == b'"':
+                    out += b'"'
+                    i += 1
+                    quoted = False
+                else:
+                    quoted = not quoted
+                i += 1
+            elif run:
+                out += line[i:i + run]
+                i += run
+            else:
+                out += line[i:i + 1]
+                i += 1
+        arguments.append(out)
 
 
 def for_e2e(rows, wine):

@@ -110,7 +110,9 @@ WALK = "IsDBCSLeadByte..."
 # pinlink's own calls, in order, one a line.
 PINLINK_CALLS = [
     "SHGetSpecialFolderLocation",
-    "SHGetPathFromIDListA",
+    "GetACP",
+    "SHGetPathFromIDListW",
+    "WideCharToMultiByte",
     *guarded("GetCurrentDirectoryA"),
     WALK,
     *guarded("CreateProcessA"),

@@ -1,14 +1,16 @@
 # SPDX-License-Identifier: Zlib
-"""pinlink with a desktop folder whose path does not fit, under Wine: in a
-prefix of the test's own, the desktop is moved to a Cyrillic folder whose
-path takes more than the 260 bytes that SHGetPathFromIDListA may write in
-UTF-8 (though fewer than 260 characters, so the folder exists). Wine then
-fills the 260 bytes and writes no zero; pinlink must take that for a failed
-call and start nothing. A desktop of the same letters that fits is the
-control: there the tool is started with it.
+"""pinlink with long desktop folders, under Wine: in a prefix of the test's
+own, the desktop is moved (through the registry's User Shell Folders) to
+folders whose paths take more than 260 bytes in UTF-8 though fewer than 260
+characters: Cyrillic, 85 CJK characters (the most that a Linux folder name
+holds in its 255 bytes) and about 200 CJK characters across three folders.
+pinlink reads the path in wide characters, so the tool gets each whole, and
+the shipped tool makes a shortcut in each. A pinlink without the UTF-8
+declaration, in code page 1252, cannot hold a CJK desktop and starts nothing.
 """
 
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -17,6 +19,7 @@ import test_pinlink
 
 FOLDERS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"
 WORD = "Рабочий-стол"
+CJK = "淺"
 
 
 @unittest.skipUnless(harness.WINE, "the shell folder calls are the Windows side's")
@@ -37,16 +40,21 @@ class LongDesktop(harness.Case):
     def desktop(self, *parts):
         """Makes the folder on drive C: of the prefix and the desktop of its
         user; returns the path as Windows names it."""
-        os.makedirs(os.path.join(self.prefix, "drive_c", *parts))
+        os.makedirs(os.path.join(self.prefix, "drive_c", *parts), exist_ok=True)
         path = "C:\\" + "\\".join(parts)
         self.wine(["wine", "reg", "add", FOLDERS, "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d",
                    path, "/f"])
         return path
 
-    def calls(self, desktop):
-        self.assertEqual(harness.run("pinlink", b"a;b", cwd=self.scratch.work,
+    def calls(self, app=None, path_dirs=None):
+        """Runs pinlink (by default the shipped one) for a;b with the stand-in
+        tool, or for a;Tool.lnk with the tools in path_dirs; returns the
+        stand-in's records."""
+        tail = b"a;b" if path_dirs is None else b"a;Tool.lnk"
+        self.assertEqual(harness.run("pinlink", tail, cwd=self.scratch.work, app=app,
                                      scratch=self.scratch, variables=self.variables,
-                                     path_dirs=[test_pinlink.stand_in_dir()], timeout=120), 0)
+                                     path_dirs=path_dirs or [test_pinlink.stand_in_dir()],
+                                     timeout=120), 0)
         calls = self.scratch.path("shortcut.calls")
         if not os.path.exists(calls):
             return []
@@ -54,18 +62,38 @@ class LongDesktop(harness.Case):
         os.remove(calls)
         return records
 
-    def test_a_desktop_path_that_does_not_fit_starts_nothing(self):
-        first = " ".join([WORD] * 8)
-        fits = self.desktop(first)
-        self.assertLess(len(fits.encode()), 260)
+    def test_a_long_desktop_reaches_the_tool_whole(self):
         cwd = harness.system_path(self.scratch.work)
-        line = 'shortcut /A:C /T:"%s\\a" /F:"%s\\b"' % (cwd, fits)
-        self.assertEqual(self.calls(fits), [(1, 6, line.encode())])
+        first = " ".join([WORD] * 8)
+        cases = [("fits in 260 bytes", [first]),
+                 ("Cyrillic past 260 bytes", [first, " ".join([WORD] * 3)]),
+                 ("85 CJK characters", [CJK * 85]),
+                 ("about 200 CJK characters", [CJK * 85, CJK * 85, CJK * 28])]
+        tools = os.path.dirname(harness.program("shortcut"))
+        for what, parts in cases:
+            with self.subTest(what):
+                desktop = self.desktop(*parts)
+                self.assertLess(len(desktop) + len("\\Tool.lnk"), 260)
+                line = 'shortcut /A:C /T:"%s\\a" /F:"%s\\b"' % (cwd, desktop)
+                self.assertEqual(self.calls(), [(1, 6, line.encode())])
+                self.assertEqual(self.calls(path_dirs=[tools]), [])
+                folder = os.path.join(self.prefix, "drive_c", *parts)
+                self.assertTrue(os.path.exists(os.path.join(folder, "Tool.lnk")))
+        # Past the 511 bytes that the old buffer held, let alone MAX_PATH.
+        self.assertGreater(len(self.desktop(CJK * 85, CJK * 85, CJK * 28).encode()), 511)
 
-        long = self.desktop(first, " ".join([WORD] * 3))
-        self.assertGreater(len(long.encode()), 260)
-        self.assertLess(len(long), 260)
-        self.assertEqual(self.calls(long), [])
+    def test_a_desktop_the_code_page_cannot_hold_starts_nothing(self):
+        programs = os.path.join(self.scratch.root, "ansi")
+        os.makedirs(programs)
+        pinlink = os.path.join(programs, "pinlink.exe")
+        shutil.copy(os.path.join(harness.BUILD, "tests/fixtures/ansi/pinlink.exe"), pinlink)
+        shutil.copy(harness.program("stand-in"), os.path.join(programs, "shortcut.exe"))
+        self.desktop("Desktop-" + CJK)
+        self.assertEqual(self.calls(app=pinlink), [])
+        # The control: a desktop of Latin letters that the code page holds.
+        desktop = self.desktop("Bureau-é")
+        self.assertEqual(len(self.calls(app=pinlink)), 1)
+        self.assertEqual(len(self.calls()), 1, desktop)
 
 
 if __name__ == "__main__":

@@ -88,7 +88,7 @@ class Pinlink(harness.Case):
         for case in commandline.for_e2e(commandline.compositions(), harness.WINE):
             with self.subTest(case.what):
                 self.assertEqual(self.pinlink(case.tail), 0)
-                line = commandline.command(case, cwd, desktop)
+                line = commandline.command(case, cwd, desktop, harness.WINE)
                 self.assertEqual(self.calls(), [] if line is None else [(1, 6, line)])
 
     def test_the_whole_command_reaches_the_tool_up_to_the_systems_limit(self):

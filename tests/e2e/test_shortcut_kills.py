@@ -124,7 +124,7 @@ class WineSaves(harness.Case):
     the kill shows how many calls of the kind come before the one on the
     temporary file, and the next run is killed at that call."""
 
-    TEMPORARY = r"~sc[0-9A-F]{16}\.tmp"
+    TEMPORARY = r"~sc[0-9A-F]{32}\.tmp"
 
     def setUp(self):
         super().setUp()

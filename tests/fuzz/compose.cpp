@@ -4,20 +4,23 @@
 //
 // Input: a word that gives the length of the current directory (which the
 // launcher reads at any length), a word that gives the length of the desktop
-// path (up to the 511 bytes its buffer holds), then the directory's bytes, the
-// desktop's bytes, and the rest as the command tail. For any such input the
-// split is at the first ";", both parts are views into the tail, and the
-// command is exactly the model's: the quotation marks of the target and the
-// name dropped, a target that then begins with "/" used as given and any
-// other behind the directory and a backslash, the name behind the desktop and
-// a backslash, each quoted path with its trailing backslashes doubled before
-// its closing quotation mark, within the capacity the composition names and
-// followed by a zero. Where the directory and the desktop hold no quotation
-// mark and no part a zero, the Windows rules split the command into exactly
-// the tool's name, /A:C, /T: with the joined target and /F: with the joined
-// name. Every text lives in a block of its exact size, so that
-// AddressSanitizer sees any byte read or written out of bounds.
+// path (up to the bytes its buffer holds, zero aside), then the directory's
+// bytes, the desktop's bytes, and the rest as the command tail. For any such
+// input the split is at the first ";", both parts are views into the tail,
+// and the command is exactly the model's: the target and the name read by the
+// Windows argument rules (the backslashes before a quotation mark halved, the
+// marks dropped); a target or a name that then begins with "/" used as given,
+// any other behind the directory or the desktop and a "/"; each quoted path
+// with a quotation mark of its own (from the directory or the desktop)
+// written as \" with the backslashes before it doubled, and its trailing
+// backslashes doubled before its closing quotation mark; within the capacity
+// the composition names and followed by a zero. Where no part holds a zero,
+// the Windows rules split the command into exactly the tool's name, /A:C, /T:
+// with the joined target and /F: with the joined name. Every text lives in a
+// block of its exact size, so that AddressSanitizer sees any byte read or
+// written out of bounds.
 #include "launcher/compose.h"
+#include "launcher/desktop.h"
 #include "launcher/launch.h"
 #include "launcher/split.h"
 #include "platform/posix/cmdline.h"
@@ -28,7 +31,7 @@
 
 namespace {
 
-const size_t kDesktopMost = 511;
+const size_t kDesktopMost = sizeof DesktopBuffer::bytes - 1;
 
 // A text in a heap block of its own, exactly as long as the bytes.
 struct Owned {
@@ -50,25 +53,41 @@ std::string String(Text text) {
   return std::string(text.bytes, text.length);
 }
 
-std::string Unquoted(Text text) {
+// The model of a piece as the Windows argument rules read it: 2n or 2n+1
+// backslashes right before a quotation mark give n, the mark is dropped, and
+// other backslashes stay.
+std::string Read(Text text) {
   std::string out;
-  for (uint32_t i = 0; i < text.length; i++)
-    if (text.bytes[i] != '"') out += text.bytes[i];
-  return out;
+  size_t run = 0;
+  for (uint32_t i = 0; i < text.length; i++) {
+    const char c = text.bytes[i];
+    if (c == '\\') {
+      run++;
+      continue;
+    }
+    out += std::string(c == '"' ? run / 2 : run, '\\');
+    run = 0;
+    if (c != '"') out += c;
+  }
+  return out + std::string(run, '\\');
 }
 
-// The model of a quoted path: the path in quotation marks, with as many
-// backslashes again as it ends in before the closing one.
+// The model of a quoted path, by the Windows rules: in quotation marks, each
+// run of backslashes doubled where a quotation mark or the closing one
+// follows it, and each quotation mark of the path behind one more backslash.
 std::string Quoted(const std::string& path) {
-  size_t n = 0;
-  while (n < path.size() && path[path.size() - 1 - n] == '\\')
-    n++;
-  return "\"" + path + std::string(n, '\\') + "\"";
+  std::string out = "\"";
+  size_t run = 0;
+  for (char c : path) {
+    if (c == '"') out += std::string(run + 1, '\\');
+    run = c == '\\' ? run + 1 : 0;
+    out += c;
+  }
+  return out + std::string(run, '\\') + "\"";
 }
 
-bool Plain(Text text) {
-  return std::memchr(text.bytes, '"', text.length) == nullptr &&
-         std::memchr(text.bytes, 0, text.length) == nullptr;
+bool NoZero(Text text) {
+  return std::memchr(text.bytes, 0, text.length) == nullptr;
 }
 
 bool NoZero(const std::string& text) {
@@ -88,11 +107,12 @@ void CheckArguments(const char* line, const std::string& target, const std::stri
 }
 
 void CheckCommand(const CommandParts& parts) {
-  const std::string target = Unquoted(parts.target);
-  const std::string name = Unquoted(parts.name);
+  const std::string target = Read(parts.target);
+  const std::string name = Read(parts.name);
   const std::string targetPath =
-      !target.empty() && target[0] == '/' ? target : String(parts.directory) + "\\" + target;
-  const std::string linkPath = String(parts.desktop) + "\\" + name;
+      !target.empty() && target[0] == '/' ? target : String(parts.directory) + "/" + target;
+  const std::string linkPath =
+      !name.empty() && name[0] == '/' ? name : String(parts.desktop) + "/" + name;
   const std::string expected = "shortcut /A:C /T:" + Quoted(targetPath) + " /F:" + Quoted(linkPath);
 
   // The composition alone, into a block of exactly its capacity.
@@ -108,7 +128,7 @@ void CheckCommand(const CommandParts& parts) {
   Text built = BuildCommand(parts, slot);
   FUZZ_CHECK(slot == 0 && built.bytes != nullptr);
   FUZZ_CHECK(String(built) == expected && built.bytes[built.length] == 0);
-  if (built.length < kCommandLineLimit && Plain(parts.directory) && Plain(parts.desktop) &&
+  if (built.length < kCommandLineLimit && NoZero(parts.directory) && NoZero(parts.desktop) &&
       NoZero(target) && NoZero(name))
     CheckArguments(built.bytes, targetPath, linkPath);
   ReleaseText(built);

@@ -17,7 +17,7 @@ root="$(cd "$here/../.." && pwd)"
 seconds="${1:-300}"
 shift || true
 surfaces=("$@")
-[ ${#surfaces[@]} -gt 0 ] || surfaces=(tail compose cmdline channels userdirs request entry)
+[ ${#surfaces[@]} -gt 0 ] || surfaces=(tail compose winpath cmdline channels userdirs request entry)
 build="$(cd "${FUZZ_BUILD:-$root/build/fuzz}" && pwd)"
 
 status=0

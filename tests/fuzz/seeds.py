@@ -29,6 +29,15 @@ COMPOSE = [(case.directory, case.desktop, case.tail)
 COMPOSE += [(SETUP, DESKTOP, commandline.length_tail(case, SETUP, DESKTOP))
             for case in commandline.lengths()]
 
+# The Windows forms of a path, for the Windows side's join: the Windows rows of
+# the table in their directory, and each from a share, under code page 936 too
+# (0x9C 0x5C is one character there).
+SHARES = [b"\\\\srv\\share\\app", b"\\\\srv\\\x9c\x5c\\app", b"D:\\"]
+WINPATH = [(0, case.directory, case.tail.partition(b";")[0])
+           for case in commandline.compositions() if case.e2e == "wine"]
+WINPATH += [(flag, share, path) for flag in (0, 1) for share in SHARES
+            for path in (b"\\x.exe", b"/x", b"C:x", b"d:\\x", b"x", b"//s/x", b" \t;x")]
+
 # Command lines for the platform's splitter: the tool's, and a few of any program.
 CMDLINE = [commandline.command(case) for case in commandline.for_units(commandline.compositions())
            if case.command]
@@ -129,6 +138,11 @@ def write(surface, cases, encode=lambda case: case):
             f.write(encode(case))
 
 
+def winpath(case):
+    double_byte, directory, path = case
+    return bytes([double_byte]) + struct.pack("<H", len(directory)) + directory + path
+
+
 def compose(case):
     directory, desktop, tail = case
     return struct.pack("<HH", len(directory), len(desktop)) + directory + desktop + tail
@@ -137,6 +151,7 @@ def compose(case):
 OUT = sys.argv[1]
 write("tail", TAIL)
 write("compose", COMPOSE, compose)
+write("winpath", WINPATH, winpath)
 write("cmdline", CMDLINE)
 write("channels", CHANNELS)
 write("userdirs", USERDIRS)

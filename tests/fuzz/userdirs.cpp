@@ -6,7 +6,8 @@
 // file (bit 0) and the capacity of the answer's buffer (the other bits; 0
 // gives a roomy one); the rest is the text. The reader must give the answer
 // of the small model below, which reads the same rules in another way: the
-// text split into lines, the last assignment taken whole, then unescaped.
+// text split into lines, one CR at a line's end dropped, the last assignment
+// taken whole, then unescaped.
 // Every buffer is exactly as long as asked for, so an overrun shows.
 #include "platform/posix/userdirs.h"
 #include "tests/fuzz/check.h"
@@ -53,6 +54,8 @@ UserDirsDesktop Model(const std::string& text, bool cut, size_t capacity, std::s
     lines.push_back(text.substr(start, feed - start));
     start = feed + 1;
   }
+  for (std::string& line : lines)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
   std::string value;
   bool assigned = false;
   for (const std::string& line : lines) {

@@ -93,8 +93,8 @@ TEST(ToolLine, ComposesTheWholeCommandAtEveryLength) {
     uint32_t target = c.length - kFixedCommandBytes - static_cast<uint32_t>(kSetup.size()) -
                       static_cast<uint32_t>(kDesktop.size()) - c.name.length;
     std::string tail = std::string(target, 't') + ";" + String(c.name);
-    std::string full = "shortcut /A:C /T:\"" + kSetup + "\\" + std::string(target, 't') +
-                       "\" /F:\"" + kDesktop + "\\" + String(c.name) + "\"";
+    std::string full = "shortcut /A:C /T:\"" + kSetup + kPathSeparator + std::string(target, 't') +
+                       "\" /F:\"" + kDesktop + kPathSeparator + String(c.name) + "\"";
     ASSERT_EQ(full.size(), c.length) << c.what;
     SeamReset();
     ErrorSlot slot = 0;
@@ -109,7 +109,7 @@ TEST(BuildCommand, MakesTheComposedTextOnTheHeap) {
   std::string directory = kSetup, desktop = kDesktop;
   CommandParts parts = {View(directory), View("a"), View(desktop), View("b")};
   Text command = BuildCommand(parts, slot);
-  EXPECT_EQ(String(command), R"(shortcut /A:C /T:"C:\setup\a" /F:"C:\Users\user\Desktop\b")");
+  EXPECT_EQ(String(command), R"(shortcut /A:C /T:"C:\setup/a" /F:"C:\Users\user\Desktop/b")");
   EXPECT_EQ(slot, 0);
   ReleaseText(command);
 }

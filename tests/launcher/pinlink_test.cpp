@@ -32,9 +32,11 @@ const char kUnchecked[] = "<unchecked>";
 // The desktop path as the shell gives it, found outside the run under test.
 std::string DesktopPath() {
   LPITEMIDLIST list = nullptr;
-  char path[MAX_PATH] = {};
+  WCHAR wide[MAX_PATH] = {};
+  char path[3 * MAX_PATH] = {};
   if (SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &list) != S_OK ||
-      !SHGetPathFromIDListA(list, path))
+      !SHGetPathFromIDListW(list, wide) ||
+      WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, sizeof path, nullptr, nullptr) == 0)
     return "<no desktop>";
   return path;
 }
@@ -45,16 +47,14 @@ std::string ToolRecord(const std::string& line) {
 }
 
 TEST(RunPinlink, MakesItsCallsInOrderAndStartsTheToolAsRequested) {
-  const std::vector<SeamCall> shellOnly = {kSeamSHGetSpecialFolderLocation,
-                                           kSeamSHGetPathFromIDListA};
-  const std::vector<SeamCall> upToDirectory = {
-      kSeamSHGetSpecialFolderLocation, kSeamSHGetPathFromIDListA, kSeamGetCurrentDirectoryA};
-  const std::vector<SeamCall> upToStart = {kSeamSHGetSpecialFolderLocation,
-                                           kSeamSHGetPathFromIDListA, kSeamGetCurrentDirectoryA,
-                                           kSeamCreateProcessA};
-  const std::vector<SeamCall> all = {kSeamSHGetSpecialFolderLocation, kSeamSHGetPathFromIDListA,
-                                     kSeamGetCurrentDirectoryA, kSeamCreateProcessA,
-                                     kSeamWaitForSingleObject};
+  const std::vector<SeamCall> shellOnly = {kSeamSHGetSpecialFolderLocation, kSeamGetACP,
+                                           kSeamSHGetPathFromIDListW, kSeamWideCharToMultiByte};
+  std::vector<SeamCall> upToDirectory = shellOnly;
+  upToDirectory.push_back(kSeamGetCurrentDirectoryA);
+  std::vector<SeamCall> upToStart = upToDirectory;
+  upToStart.push_back(kSeamCreateProcessA);
+  std::vector<SeamCall> all = upToStart;
+  all.push_back(kSeamWaitForSingleObject);
   // In the expected tool line, <cwd> and <desktop> stand for the scratch
   // directory and the desktop path.
   struct {
@@ -67,7 +67,7 @@ TEST(RunPinlink, MakesItsCallsInOrderAndStartsTheToolAsRequested) {
     std::string toolLine; // empty: the tool must not have run
   } cases[] = {
       {"a request", R"(app\tool.exe;Tool.lnk)", kSeamCallCount, kNoFault, all, 0,
-       R"(shortcut /A:C /T:"<cwd>\app\tool.exe" /F:"<desktop>\Tool.lnk")"},
+       R"(shortcut /A:C /T:"<cwd>/app\tool.exe" /F:"<desktop>/Tool.lnk")"},
       {"empty tail", "", kSeamCallCount, kNoFault, shellOnly, 0, ""},
       {"no separator", R"(app\tool.exe)", kSeamCallCount, kNoFault, shellOnly, 0, ""},
       {"desktop lookup fails",
@@ -84,7 +84,15 @@ TEST(RunPinlink, MakesItsCallsInOrderAndStartsTheToolAsRequested) {
        {kSeamSHGetSpecialFolderLocation},
        0,
        ""},
-      {"desktop path fails", "a;b", kSeamSHGetPathFromIDListA, 0, shellOnly, 0, ""},
+      {"desktop path fails",
+       "a;b",
+       kSeamSHGetPathFromIDListW,
+       0,
+       {kSeamSHGetSpecialFolderLocation, kSeamGetACP, kSeamSHGetPathFromIDListW},
+       0,
+       ""},
+      {"the code page cannot hold the desktop", "a;b", kSeamWideCharToMultiByte,
+       ERROR_NO_UNICODE_TRANSLATION, shellOnly, 0, ""},
       // Without the directory the target would be taken from the drive's root.
       {"directory unreadable", "a;b", kSeamGetCurrentDirectoryA, ERROR_PATH_NOT_FOUND,
        upToDirectory, static_cast<ErrorSlot>(0x8000 | FailureKindOf(ERROR_PATH_NOT_FOUND)), ""},
@@ -128,7 +136,8 @@ TEST(RunPinlink, MakesItsCallsInOrderAndStartsTheToolAsRequested) {
 
 // Only a path whose last byte is a backslash is walked, once, from its start,
 // byte by byte through the code page's lead-byte test: after the directory is
-// read and before the tool starts. Natively no byte is a lead byte.
+// read and before the tool starts. Natively no byte is a lead byte, and the
+// separator that joins is "/", so only a part's own backslash is walked.
 TEST(RunPinlink, WalksAPathByCharactersOnlyWhereItEndsInABackslash) {
   const std::string desktop = DesktopPath();
   struct {
@@ -138,11 +147,13 @@ TEST(RunPinlink, WalksAPathByCharactersOnlyWhereItEndsInABackslash) {
     size_t more; // the joining backslashes and the bytes of the parts
   } cases[] = {
       {"a;b", 0, 0, 0},
-      {";Tool.lnk", 1, 0, 1},
+      {";Tool.lnk", 0, 0, 0},
       {R"(docs\;Docs.lnk)", 1, 0, 6},
-      {R"("docs\";Docs.lnk)", 1, 0, 6},
+      // The piece's run before the mark is walked, once for the form of the
+      // target and once for the path; the path, now docs, is not.
+      {R"("docs\";Docs.lnk)", 0, 0, 10},
       {R"(a;Apps\)", 0, 1, 6},
-      {";", 1, 1, 2},
+      {";", 0, 0, 0},
   };
   for (const auto& c : cases) {
     ScratchCwd scratch;
@@ -153,7 +164,8 @@ TEST(RunPinlink, WalksAPathByCharactersOnlyWhereItEndsInABackslash) {
     const size_t walked =
         c.fromDirectory * scratch.path().string().size() + c.fromDesktop * desktop.size() + c.more;
     EXPECT_EQ(SeamCalls(kSeamIsDBCSLeadByte), walked) << c.tail;
-    std::vector<SeamCall> calls = {kSeamSHGetSpecialFolderLocation, kSeamSHGetPathFromIDListA,
+    std::vector<SeamCall> calls = {kSeamSHGetSpecialFolderLocation, kSeamGetACP,
+                                   kSeamSHGetPathFromIDListW, kSeamWideCharToMultiByte,
                                    kSeamGetCurrentDirectoryA};
     if (walked > 0) calls.push_back(kSeamIsDBCSLeadByte);
     calls.push_back(kSeamCreateProcessA);
@@ -174,8 +186,8 @@ TEST(RunPinlink, StartsTheWholeCommandUpToTheSystemsLimit) {
     std::string target(c.length - kFixedCommandBytes - cwd.size() - desktop.size() - name.size(),
                        't');
     std::string tail = target + ";" + name;
-    std::string full =
-        "shortcut /A:C /T:\"" + cwd + "\\" + target + "\" /F:\"" + desktop + "\\" + name + "\"";
+    std::string full = "shortcut /A:C /T:\"" + cwd + kPathSeparator + target + "\" /F:\"" +
+                       desktop + kPathSeparator + name + "\"";
     ASSERT_EQ(full.size(), c.length) << c.what;
     SeamReset();
     ErrorSlot slot = 0;
@@ -206,8 +218,8 @@ TEST(RunPinlink, ALongWorkingDirectoryGivesTheExactTarget) {
   EXPECT_EQ(SeamCalls(kSeamGetCurrentDirectoryA), 2u);
   std::ifstream in("shortcut.calls", std::ios::binary);
   std::string calls(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(calls, ToolRecord("shortcut /A:C /T:\"" + cwd + R"(\app\tool.exe" /F:")" +
-                              DesktopPath() + R"(\Tool.lnk")"));
+  EXPECT_EQ(calls, ToolRecord("shortcut /A:C /T:\"" + cwd + R"(/app\tool.exe" /F:")" +
+                              DesktopPath() + R"(/Tool.lnk")"));
 }
 
 } // namespace

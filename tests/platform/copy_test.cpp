@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: Zlib
 // The one byte copier: every length through each of its steps, at every
-// offset, and nothing written behind the copy.
+// offset, and nothing written behind the copy; and the one number writer.
 #include "platform/copy.h"
+#include "platform/decimal.h"
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <string.h>
+
+#include <string>
 
 namespace {
 
@@ -31,6 +35,22 @@ TEST(CopyBytes, CopiesEveryLengthAtEveryOffsetAndNoMore) {
         }
       }
     }
+  }
+}
+
+// Each number of digits, the edges where one more digit starts, and the
+// largest value: the digits in order, and nothing written behind them.
+TEST(PutDecimal, WritesEveryDigitAndNothingBehind) {
+  const unsigned long cases[] = {0, 7, 9, 10, 99, 100, 4294967295u, ULONG_MAX / 10, ULONG_MAX};
+  for (unsigned long value : cases) {
+    const std::string text = std::to_string(value);
+    SCOPED_TRACE(text);
+    char out[24];
+    memset(out, '#', sizeof out);
+    char* end = PutDecimal(out, value);
+    ASSERT_EQ(static_cast<size_t>(end - out), text.size());
+    EXPECT_EQ(std::string(out, text.size()), text);
+    EXPECT_EQ(*end, '#');
   }
 }
 

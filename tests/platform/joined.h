@@ -11,7 +11,8 @@
 inline std::string Joined(const std::string& directory, const std::string& target) {
   TargetJoin join =
       JoinTarget(directory.c_str(), static_cast<uint32_t>(directory.size()), target.c_str());
-  return std::string(join.head, join.headLength) + (join.backslash ? "\\" : "") +
+  return std::string(join.head, join.headLength) +
+         (join.separator ? std::string(1, kPathSeparator) : std::string()) +
          target.substr(join.tail);
 }
 

@@ -13,16 +13,23 @@
 
 namespace {
 
-// Only a leading "/" makes a path whole here; the Windows forms are names.
+// Only a leading "/" makes a path whole here, and "/" joins; the Windows
+// forms, backslashes and all, are names.
 TEST(JoinTarget, OnlyALeadingSlashMakesAWholePath) {
-  EXPECT_EQ(Joined("/home/u", "app/x"), "/home/u\\app/x");
-  EXPECT_EQ(Joined("/home/u", ""), "/home/u\\");
+  EXPECT_EQ(Joined("/home/u", "app/x"), "/home/u/app/x");
+  EXPECT_EQ(Joined("/home/u", ""), "/home/u/");
   EXPECT_EQ(Joined("/home/u", "/opt/x"), "/opt/x");
   EXPECT_EQ(Joined("/home/u", "/"), "/");
   EXPECT_EQ(Joined("/home/u", "//server/share"), "//server/share");
-  EXPECT_EQ(Joined("/home/u", R"(C:\x)"), R"(/home/u\C:\x)");
-  EXPECT_EQ(Joined("/home/u", R"(\\server\share)"), R"(/home/u\\\server\share)");
-  EXPECT_EQ(Joined("/home/u", "C:x"), "/home/u\\C:x");
+  EXPECT_EQ(Joined("/home/u", R"(C:\x)"), R"(/home/u/C:\x)");
+  EXPECT_EQ(Joined("/home/u", R"(\\server\share)"), R"(/home/u/\\server\share)");
+  EXPECT_EQ(Joined("/home/u", R"(\usr\bin\true)"), R"(/home/u/\usr\bin\true)");
+  EXPECT_EQ(Joined("/home/u", "C:x"), "/home/u/C:x");
+}
+
+// A leading blank or tab is part of a Linux name: none is passed over.
+TEST(LeadingBlanks, NoneArePassedOver) {
+  EXPECT_EQ(LeadingBlanks(" \tx;y", 5), 0u);
 }
 
 } // namespace

@@ -2,13 +2,20 @@
 // The Windows side's reading of a target's form, built alone: plain text work
 // that needs no system, tested on the forms that the system itself tells
 // apart, with the directory's drive or share that a rooted path takes.
-#include "platform/path.h"
+#include "platform/api.h"
 
 #include "tests/platform/joined.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+// The code page's lead bytes, which the Windows side asks the system for:
+// here those of code page 936 (0x81 to 0xFE) when the test says so, else none.
+static bool gDoubleByte = false;
+BOOL IsDBCSLeadByte(BYTE byte) {
+  return gDoubleByte && byte >= 0x81 && byte != 0xFF;
+}
 
 namespace {
 
@@ -51,6 +58,25 @@ TEST(WindowsJoinTarget, PlacesEachFormAsTheSystemReadsIt) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Joined(c.directory, c.target), c.joined) << c.what;
+}
+
+// The share's name ends at a separator character, not at a 0x5C byte: under
+// code page 936 the second byte of 淺 (9C 5C) is none.
+TEST(WindowsJoinTarget, CountsAShareRootByCharactersOfTheCodePage) {
+  const std::string share = "\\\\srv\\\x9C\x5C";
+  gDoubleByte = true;
+  EXPECT_EQ(Joined(share + "\\app", "\\x.exe"), share + "\\x.exe");
+  EXPECT_EQ(Joined(share, "\\x.exe"), share + "\\x.exe");
+  EXPECT_EQ(Joined("\\\\\x9C\x5C\\s\\app", "\\x.exe"), "\\\\\x9C\x5C\\s\\x.exe");
+  gDoubleByte = false;
+  EXPECT_EQ(Joined(share + "\\app", "\\x.exe"), "\\\\srv\\\x9C\\x.exe");
+}
+
+TEST(WindowsLeadingBlanks, BlanksAndTabsBeforeTheFirstOtherByte) {
+  EXPECT_EQ(LeadingBlanks(" \t \tx ;y", 9), 4u);
+  EXPECT_EQ(LeadingBlanks("x \t", 3), 0u);
+  EXPECT_EQ(LeadingBlanks(" \t", 2), 2u);
+  EXPECT_EQ(LeadingBlanks("  ", 1), 1u);
 }
 
 } // namespace

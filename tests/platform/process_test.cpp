@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -99,22 +101,23 @@ TEST_F(ProcessTest, TheChildsStandardStreamsAreDevNull) {
   EXPECT_EQ(dir_.Read("fds"), "/dev/null\n/dev/null\n/dev/null\n");
 }
 
-// The signals that a process ignores, from its SigIgn line in /proc.
-unsigned long long IgnoredSignals(const std::string& status) {
-  size_t at = status.find("SigIgn:\t");
-  EXPECT_NE(at, std::string::npos) << status;
-  return at == std::string::npos ? 0 : std::stoull(status.substr(at + 8), nullptr, 16);
-}
-
 bool Ignores(unsigned long long mask, int signal) {
   return (mask & (1ull << (signal - 1))) != 0;
 }
 
-TEST_F(ProcessTest, AChildGetsTheDefaultActionsBackThatTheLayerChanged) {
-  const int kSigpipe = 13, kSigio = 29;
+// The signals of one of the mask lines of a /proc status text.
+unsigned long long SignalLine(const std::string& status, const std::string& name) {
+  size_t at = status.find(name + ":\t");
+  EXPECT_NE(at, std::string::npos) << status;
+  return at == std::string::npos ? 0
+                                 : std::stoull(status.substr(at + name.size() + 2), nullptr, 16);
+}
+
+TEST_F(ProcessTest, AChildStartsWithNoSignalBlockedAndTheDefaultActionsTheLayerChanges) {
   // A share mode 0 open takes a lease, and SIGIO is ignored from then on in
-  // this process; the first write to a pipe makes SIGPIPE ignored. An ignored
-  // signal would stay ignored across exec.
+  // this process; the first write to a pipe makes SIGPIPE ignored; the
+  // programs' start-up ignores SIGXFSZ. An ignored signal would stay ignored
+  // across exec, and a blocked one blocked.
   dir_.Write("f", "");
   HANDLE file = CreateFileA(dir_.File("f").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -131,17 +134,37 @@ TEST_F(ProcessTest, AChildGetsTheDefaultActionsBackThatTheLayerChanged) {
   EXPECT_TRUE(WriteFile(writer, "x", 1, &written, nullptr));
   CloseHandle(writer);
   CloseHandle(reader);
+  signal(SIGXFSZ, SIG_IGN);
+  // A caller that blocks signals, one of them pending: the pending one must
+  // not reach this process when the child's mask is emptied.
+  sigset_t blocked, old;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGALRM);
+  sigaddset(&blocked, SIGUSR1);
+  ASSERT_EQ(sigprocmask(SIG_BLOCK, &blocked, &old), 0);
+  raise(SIGUSR1);
   std::ifstream self("/proc/self/status");
   std::string status((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
-  unsigned long long parent = IgnoredSignals(status);
-  ASSERT_TRUE(Ignores(parent, kSigpipe) && Ignores(parent, kSigio)) << std::hex << parent;
+  unsigned long long parent = SignalLine(status, "SigIgn");
+  ASSERT_TRUE(Ignores(parent, SIGPIPE) && Ignores(parent, SIGIO) && Ignores(parent, SIGXFSZ))
+      << std::hex << parent;
 
   DWORD code = 1;
-  ASSERT_TRUE(Start("/bin/sh", "sh -c \"grep SigIgn /proc/$$/status | cat >ignored\"",
-                    dir_.File(""), &code));
-  unsigned long long child = IgnoredSignals(dir_.Read("ignored"));
-  EXPECT_FALSE(Ignores(child, kSigpipe)) << "SIGPIPE is ignored in the child";
-  EXPECT_FALSE(Ignores(child, kSigio)) << "SIGIO is ignored in the child";
+  ASSERT_TRUE(
+      Start("/bin/sh", "sh -c \"grep Sig /proc/$$/status | cat >signals\"", dir_.File(""), &code));
+  const std::string child = dir_.Read("signals");
+  for (int signal : {SIGPIPE, SIGIO, SIGXFSZ})
+    EXPECT_FALSE(Ignores(SignalLine(child, "SigIgn"), signal)) << signal << " ignored in the child";
+  EXPECT_EQ(SignalLine(child, "SigBlk"), 0u) << child;
+  EXPECT_EQ(SignalLine(child, "SigPnd"), 0u) << child;
+  // Still pending here, and still blocked: this process was never woken by it.
+  sigset_t pending;
+  ASSERT_EQ(sigpending(&pending), 0);
+  EXPECT_TRUE(sigismember(&pending, SIGUSR1));
+  signal(SIGUSR1, SIG_IGN);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  signal(SIGUSR1, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST_F(ProcessTest, ACommandLineOf32767CharactersWithItsZeroIsTheLongestThatStarts) {
@@ -202,6 +225,38 @@ TEST_F(ProcessTest, TheApplicationNameIsUsedAsGivenAndACrashGivesAnExceptionCode
   ASSERT_TRUE(Start(tool.c_str(), "anything at all", dir_.File(""), &code, SW_HIDE));
   EXPECT_EQ(code, 0xC0000005u);
   EXPECT_EQ(dir_.Read("shortcut.calls"), "1\n0\n15\nanything at all");
+}
+
+// With no slot left for the process's handles, or only for one of them, no
+// child is started, since no one could wait for it, and the call fails with
+// ERROR_TOO_MANY_OPEN_FILES; once slots are free again it starts.
+TEST_F(ProcessTest, WithoutRoomForItsHandlesNoChildIsStarted) {
+  std::vector<HANDLE> held;
+  for (;;) {
+    HANDLE h = CreateFileA("/dev/null", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) break;
+    held.push_back(h);
+  }
+  ASSERT_FALSE(held.empty());
+  for (int room : {0, 1}) {
+    SCOPED_TRACE(room);
+    for (int i = 0; i < room; i++) {
+      CloseHandle(held.back());
+      held.pop_back();
+    }
+    DWORD code = 0;
+    EXPECT_FALSE(Start(nullptr, "shortcut x", dir_.File(""), &code));
+    EXPECT_EQ(code, ERROR_TOO_MANY_OPEN_FILES);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("shortcut.calls")));
+  }
+  CloseHandle(held.back());
+  held.pop_back();
+  DWORD code = 1;
+  EXPECT_TRUE(Start(nullptr, "shortcut x", dir_.File(""), &code));
+  EXPECT_EQ(code, 0u);
+  for (HANDLE h : held)
+    CloseHandle(h);
 }
 
 TEST(WaitForSingleObject, ANullHandleFailsAtOnce) {

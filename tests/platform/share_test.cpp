@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // Share mode 0 against opens outside the layer, opens without data access, the
-// dangling links that an open makes a file behind, and the links that it does
-// not follow in shared folders.
+// dangling links that an open makes a file behind, and the links and second
+// names that it does not open in folders that others may write.
 #include "platform/api.h"
 #include "tests/platform/open.h"
 #include "tests/scratch.h"
@@ -71,7 +71,8 @@ TEST(ShareMode, AnOpenWithoutDataAccessNeitherHoldsNorIsHeld) {
 }
 
 // A link whose target does not exist: the open makes the file the link leads
-// to and says that it made it. The link stays a link.
+// to and says that it made it. The link stays a link. The folder is the
+// caller's alone, where links are followed.
 TEST(CreateFile, ADanglingLinkMakesTheFileItLeadsTo) {
   struct {
     const char* what;
@@ -90,6 +91,7 @@ TEST(CreateFile, ADanglingLinkMakesTheFileItLeadsTo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
+    std::filesystem::permissions(dir.path(), static_cast<std::filesystem::perms>(0700));
     std::filesystem::create_directory(dir.File("sub"));
     auto target = [&](const char* text) {
       return text[0] == '@' ? dir.File(text + 2) : std::string(text);
@@ -119,40 +121,88 @@ TEST(CreateFile, ADanglingLinkMakesTheFileItLeadsTo) {
   }
 }
 
-// A link in a sticky world-writable folder that belongs neither to the caller
-// nor to the folder's owner is refused with ERROR_ACCESS_DENIED, for every
-// access and disposition, whether or not its target exists; nothing is made
-// or changed behind it. Root may give the folder and the link owners of their
-// own; the rule binds root as well.
-TEST(CreateFile, ALinkOfAnotherUserInASharedFolderIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link another owner";
-  const uid_t kFolderOwner = 65532, kLinkOwner = 65533;
+// A chain whose next name is too long to judge is not followed, even in a
+// folder of the caller's alone: a link of 4,094 bytes that leads, by way of
+// "./" over and over, to a file beside it. The kernel would follow it.
+TEST(CreateFile, AChainTooLongToJudgeIsNotFollowed) {
   ScratchDir dir;
-  std::filesystem::create_directory(dir.File("shared"));
-  ASSERT_EQ(chown(dir.File("shared").c_str(), kFolderOwner, kFolderOwner), 0);
-  std::filesystem::permissions(dir.File("shared"), static_cast<std::filesystem::perms>(01777));
+  std::filesystem::permissions(dir.path(), static_cast<std::filesystem::perms>(0700));
   dir.Write("target", "before");
-  std::filesystem::create_symlink(dir.File("target"), dir.File("shared/to-file"));
-  std::filesystem::create_symlink(dir.File("made"), dir.File("shared/dangling"));
-  for (const char* link : {"shared/to-file", "shared/dangling"}) {
-    ASSERT_EQ(lchown(dir.File(link).c_str(), kLinkOwner, kLinkOwner), 0);
-    for (DWORD access : {GENERIC_WRITE, GENERIC_READ, 0u}) {
-      for (DWORD disposition : {OPEN_ALWAYS, OPEN_EXISTING, CREATE_ALWAYS, TRUNCATE_EXISTING}) {
-        SCOPED_TRACE(std::string(link) + " " + std::to_string(access) + " " +
-                     std::to_string(disposition));
-        SetLastError(0);
-        EXPECT_EQ(Open(dir.File(link), access, 0, disposition), INVALID_HANDLE_VALUE);
-        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  // The longest text a link holds is 4,095 bytes; with the folder's path in
+  // front it no longer fits in a path.
+  std::string far = "target";
+  while (far.size() + 2 <= 4094)
+    far = "./" + far;
+  std::filesystem::create_symlink(far, dir.File("name"));
+  SetLastError(0);
+  EXPECT_EQ(Open(dir.File("name"), GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dir.Read("target"), "before");
+}
+
+// In a folder that others than the caller may write, no link at the name is
+// followed, whoever owns it and whether or not its target exists, and a file
+// with a second name is neither read nor written: ERROR_ACCESS_DENIED, for
+// every access and disposition, and nothing is made or changed behind it. In
+// a folder of the caller's alone, both are opened as Windows opens them. Root
+// gives folders and links owners of their own; the rule binds root as well.
+TEST(CreateFile, ALinkOrSecondNameInAFolderOthersMayWriteIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give folders and links other owners";
+  const uid_t kOther = 65533;
+  struct {
+    const char* what;
+    unsigned mode;
+    uid_t owner;
+    bool shared;
+  } folders[] = {
+      {"sticky and world-writable", 01777, kOther, true},
+      {"world-writable", 0777, 0, true},
+      {"group-shared", 02770, 0, true},
+      {"another user's own", 0755, kOther, true},
+      {"the caller's alone", 0755, 0, false},
+  };
+  for (const auto& f : folders) {
+    SCOPED_TRACE(f.what);
+    ScratchDir dir;
+    std::filesystem::permissions(dir.path(), static_cast<std::filesystem::perms>(0755));
+    std::filesystem::create_directory(dir.File("f"));
+    dir.Write("target", "before");
+    std::filesystem::create_symlink(dir.File("target"), dir.File("f/to-file"));
+    std::filesystem::create_symlink(dir.File("made"), dir.File("f/dangling"));
+    std::filesystem::create_hard_link(dir.File("target"), dir.File("f/second-name"));
+    ASSERT_EQ(lchown(dir.File("f/to-file").c_str(), kOther, kOther), 0);
+    ASSERT_EQ(chown(dir.File("f").c_str(), f.owner, f.owner), 0);
+    std::filesystem::permissions(dir.File("f"), static_cast<std::filesystem::perms>(f.mode));
+    for (const char* name : {"f/to-file", "f/dangling", "f/second-name"}) {
+      for (DWORD access : {GENERIC_WRITE, GENERIC_READ}) {
+        for (DWORD disposition : {OPEN_ALWAYS, OPEN_EXISTING, CREATE_ALWAYS, TRUNCATE_EXISTING}) {
+          SCOPED_TRACE(std::string(name) + " " + std::to_string(access) + " " +
+                       std::to_string(disposition));
+          SetLastError(0);
+          HANDLE h = Open(dir.File(name), access, 0, disposition);
+          if (f.shared) {
+            EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+          } else if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+          }
+        }
       }
     }
+    if (f.shared) {
+      EXPECT_EQ(dir.Read("target"), "before");
+      EXPECT_FALSE(std::filesystem::exists(dir.File("made")));
+    } else {
+      // Followed: the emptying dispositions reached the target, and the
+      // dangling link made the file it leads to.
+      EXPECT_EQ(dir.Read("target"), "");
+      EXPECT_TRUE(std::filesystem::exists(dir.File("made")));
+    }
+    // A plain file of one name in the same folder opens as ever.
+    HANDLE plain = Open(dir.File("f/plain"), GENERIC_WRITE, 0, OPEN_ALWAYS);
+    EXPECT_NE(plain, INVALID_HANDLE_VALUE);
+    CloseHandle(plain);
   }
-  EXPECT_EQ(dir.Read("target"), "before");
-  EXPECT_FALSE(std::filesystem::exists(dir.File("made")));
-  // The folder's owner's link is followed.
-  ASSERT_EQ(lchown(dir.File("shared/to-file").c_str(), kFolderOwner, kFolderOwner), 0);
-  HANDLE h = Open(dir.File("shared/to-file"), GENERIC_WRITE, 0, OPEN_EXISTING);
-  EXPECT_NE(h, INVALID_HANDLE_VALUE);
-  CloseHandle(h);
 }
 
 } // namespace

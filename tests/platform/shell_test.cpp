@@ -53,8 +53,12 @@ struct FreshHome {
 std::string Desktop() {
   LPITEMIDLIST list = nullptr;
   EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &list), S_OK);
-  char path[MAX_PATH] = "unchanged";
-  if (list == nullptr || !SHGetPathFromIDListA(list, path)) return "(none)";
+  WCHAR wide[MAX_PATH] = {'x', 0};
+  char path[3 * MAX_PATH] = {};
+  if (list == nullptr || !SHGetPathFromIDListW(list, wide)) return "(none)";
+  if (WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, wide, -1, path, sizeof path, nullptr,
+                          nullptr) == 0)
+    return "(no text)";
   return path;
 }
 
@@ -85,6 +89,11 @@ TEST(Desktop, ComesFromUserDirsOrElseHomeDesktop) {
       {"escaped", "XDG_DESKTOP_DIR=\"$HOME/a \\\"b\\\" \\$c \\\\d\\x\"  # mine\n",
        home + "/a \"b\" $c \\d\\x"},
       {"no newline at end", "XDG_DESKTOP_DIR=\"/srv/end\"", "/srv/end"},
+      {"CR LF line ends", "XDG_MUSIC_DIR=\"/m\"\r\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\r\n",
+       home + "/Desk"},
+      {"CR LF after a comment", "XDG_DESKTOP_DIR=\"/srv/c\" # mine\r\n", "/srv/c"},
+      {"CR at the end of the text", "XDG_DESKTOP_DIR=\"/srv/cr\"\r", "/srv/cr"},
+      {"CR inside the value stays", "XDG_DESKTOP_DIR=\"/srv/in\rside\"\r\n", "/srv/in\rside"},
       {"relative is no entry", "XDG_DESKTOP_DIR=\"desk\"\n", home + "/Desktop"},
       {"unclosed is no entry", "XDG_DESKTOP_DIR=\"/open\n", home + "/Desktop"},
       {"text after the value is no entry", "XDG_DESKTOP_DIR=\"/a\"b\n", home + "/Desktop"},
@@ -201,10 +210,61 @@ TEST(Desktop, APathThatDoesNotFitMaxPathLeavesAnEmptyText) {
   ScopedVariable variable("XDG_DESKTOP_DIR", nullptr);
   LPITEMIDLIST list = nullptr;
   ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &list), S_OK);
-  char path[MAX_PATH] = "unchanged";
-  EXPECT_FALSE(SHGetPathFromIDListA(list, path));
+  WCHAR path[MAX_PATH] = {'x', 0};
+  EXPECT_FALSE(SHGetPathFromIDListW(list, path));
   EXPECT_EQ(path[0], 0);
-  EXPECT_FALSE(SHGetPathFromIDListA(nullptr, path));
+  EXPECT_FALSE(SHGetPathFromIDListW(nullptr, path));
+}
+
+// The path goes through UTF-16 and back whole, up to MAX_PATH units: 259
+// characters of three bytes each, and characters past U+FFFF as two units.
+// Bytes that are no UTF-8 give no wide path.
+TEST(Desktop, ThePathGoesThroughWideCharactersWhole) {
+  FreshHome fresh;
+  std::string cjk;
+  for (int i = 0; i < 259 - 1; i++)
+    cjk += "\xE6\xB7\xBA";
+  struct {
+    std::string desktop;
+    std::string read;
+  } cases[] = {
+      {"/" + cjk, "/" + cjk},
+      {"/" + cjk + "x", "(none)"},
+      {"/d\xF0\x9F\x98\x80", "/d\xF0\x9F\x98\x80"},
+      {"/d\xFF", "(none)"},
+      {"/d\xC0\xAF", "(none)"},
+      {"/d\xED\xA0\x80", "(none)"},
+      {"/d\xE6\xB7", "(none)"},
+  };
+  for (const auto& c : cases) {
+    ScopedVariable variable("XDG_DESKTOP_DIR", c.desktop.c_str());
+    EXPECT_EQ(Desktop(), c.read) << c.desktop;
+  }
+}
+
+// A lone surrogate has no UTF-8 form: an error when asked, else U+FFFD. The
+// default character is not the layer's to use, as under CP_UTF8 on Windows.
+TEST(WideCharToMultiByte, FollowsTheRulesOfUtf8) {
+  const WCHAR lone[] = {'a', 0xD800, 'b', 0};
+  char out[16] = {};
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, lone, -1, out, sizeof out, nullptr,
+                                nullptr),
+            0);
+  EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, -1, out, sizeof out, nullptr, nullptr), 6);
+  EXPECT_STREQ(out, "a\xEF\xBF\xBD"
+                    "b");
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, 1, nullptr, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, -1, out, 5, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  BOOL used = FALSE;
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, lone, -1, out, sizeof out, nullptr, &used), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, lone, -1, out, sizeof out, nullptr,
+                                nullptr),
+            0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+  EXPECT_EQ(GetACP(), CP_UTF8);
 }
 
 } // namespace

@@ -1,0 +1,179 @@
+# SPDX-License-Identifier: Zlib
+"""shortcut.exe under Wine: /A:D takes back only a Shell Link to the given
+target; a second run that would write the same bytes leaves the link as it
+is; --help and --version print to a redirected standard output. Each link is
+read back with lnkinfo and with the shell's own link object.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness
+from shortcut_tool import run_tool
+from test_executables import project_version
+from test_shortcut_readers import lnkinfo_paths
+
+# A target whose folders nothing writes to while the tests run: a link
+# records the times of its target's folders, so a target in a folder that
+# changes gives other bytes on each run.
+STILL_TARGET = "C:\\windows\\notepad.exe"
+
+
+@unittest.skipUnless(harness.WINE, "the Windows tool")
+class Removal(harness.Case):
+    def setUp(self):
+        super().setUp()
+        if shutil.which("lnkinfo") is None:
+            self.skipTest("needs lnkinfo (liblnk-utils, tools/setup.sh)")
+        self.links = os.path.join(self.scratch.root, "links")
+        os.makedirs(self.links)
+        self.link = os.path.join(self.links, "Tool.lnk")
+        self.target = self.scratch.path("Tool.exe")
+        open(self.target, "wb").close()
+
+    def tool(self, action, target, name="Tool"):
+        """Runs the tool for a host path (or a relative one, as given)."""
+        given = harness.system_path(target) if os.path.isabs(target) else target
+        return run_tool(["/A:" + action, "/T:" + given,
+                         "/F:" + harness.system_path(os.path.join(self.links, name))],
+                        self.scratch.work)[:2]
+
+    def make(self, target):
+        self.assertEqual(self.tool("C", target), (0, []))
+        local, _ = lnkinfo_paths(self.link)
+        self.assertEqual(local, harness.system_path(target))
+
+    def test_our_shortcut_is_removed_however_its_target_is_spelled(self):
+        missing = self.scratch.path("gone", "Old.exe")
+        cases = [("the same path", self.target, self.target),
+                 ("another case", self.target, self.target.upper()),
+                 # /T: relative to the current folder, as a creation takes it.
+                 ("a relative path", self.target, "Tool.exe"),
+                 ("a target that does not exist", missing, missing.upper())]
+        for what, made, given in cases:
+            with self.subTest(what):
+                self.make(made)
+                self.assertEqual(harness.read_link(self.link, self.scratch)["stored"],
+                                 harness.system_path(made))
+                self.assertEqual(self.tool("D", given), (0, []))
+                self.assertEqual(os.listdir(self.links), [])
+
+    def test_anything_else_stays_byte_for_byte(self):
+        other = self.scratch.path("Other.exe")
+        open(other, "wb").close()
+        self.make(other)
+        link_to_other = harness.read(self.link)
+        cases = [("a shortcut to another target", link_to_other, "a shortcut to another target"),
+                 ("no shortcut", b"my own notes\r\n", "a file that is not a shortcut"),
+                 ("an empty file", b"", "a file that is not a shortcut"),
+                 ("a link's start and nothing more", link_to_other[:20],
+                  "a shortcut to another target")]
+        for what, content, words in cases:
+            with self.subTest(what):
+                with open(self.link, "wb") as f:
+                    f.write(content)
+                before = os.stat(self.link)
+                code, lines = self.tool("D", self.target)
+                self.assertEqual(code, 2)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn(words, lines[0])
+                self.assertEqual(harness.read(self.link), content)
+                self.assertEqual(os.stat(self.link).st_mtime_ns, before.st_mtime_ns)
+
+    def test_a_folder_at_the_name_stays(self):
+        os.makedirs(self.link)
+        code, lines = self.tool("D", self.target)
+        self.assertEqual(code, 2)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(os.path.isdir(self.link))
+
+    def test_nothing_to_remove_is_done(self):
+        # An uninstaller may run twice, or after the user removed the folder.
+        self.assertEqual(self.tool("D", self.target), (0, []))
+        self.assertEqual(self.tool("D", self.target, "no folder\\Tool"), (0, []))
+        self.assertEqual(os.listdir(self.links), [])
+
+    def test_the_name_follows_the_rules_of_a_creation(self):
+        self.make(self.target)
+        other = os.path.join(self.links, "Tool.lnk.lnk")
+        shutil.copyfile(self.link, other)
+        # "Tool" names Tool.lnk, as it does for /A:C; "Tool.LNK" the same file.
+        self.assertEqual(self.tool("D", self.target, "Tool.LNK"), (0, []))
+        self.assertEqual(os.listdir(self.links), ["Tool.lnk.lnk"])
+        self.assertEqual(self.tool("D", self.target, "Tool.lnk.lnk"), (0, []))
+        self.assertEqual(os.listdir(self.links), [])
+
+    def test_a_removal_racing_creations_leaves_nothing_or_a_whole_link(self):
+        env = dict(os.environ)
+        env.update(harness.wine_env())
+        for round in range(4):
+            runs = []
+            for action in ["C", "D", "C", "C", "D", "C"]:
+                argv = ["wine", harness.program("shortcut"), "/A:" + action,
+                        "/T:" + harness.system_path(self.target),
+                        "/F:" + harness.system_path(self.link)]
+                err = tempfile.TemporaryFile(dir=self.scratch.root)
+                runs.append((subprocess.Popen(argv, cwd=self.scratch.work, env=env,
+                                              stdin=subprocess.DEVNULL,
+                                              stdout=subprocess.DEVNULL, stderr=err), err))
+            for proc, err in runs:
+                err.seek(0)
+                self.assertEqual(proc.wait(timeout=300), 0, err.read())
+                err.close()
+            with self.subTest(round=round):
+                names = os.listdir(self.links)
+                self.assertIn(names, [[], ["Tool.lnk"]])
+                if names:
+                    self.assertEqual(lnkinfo_paths(self.link)[0],
+                                     harness.system_path(self.target))
+                    self.assertEqual(harness.read_link(self.link, self.scratch)["stored"],
+                                     harness.system_path(self.target))
+
+
+@unittest.skipUnless(harness.WINE, "the Windows tool")
+class UnchangedLink(harness.Case):
+    def test_a_run_that_would_write_the_same_bytes_leaves_the_file(self):
+        links = os.path.join(self.scratch.root, "links")
+        os.makedirs(links)
+        link = os.path.join(links, "Still.lnk")
+        args = ["/A:C", "/T:" + STILL_TARGET, "/F:" + harness.system_path(link)]
+        self.assertEqual(run_tool(args, self.scratch.work)[:2], (0, []))
+        before = os.stat(link)
+        content = harness.read(link)
+        self.assertEqual(run_tool(args, self.scratch.work)[:2], (0, []))
+        after = os.stat(link)
+        self.assertEqual(harness.read(link), content)
+        self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+        self.assertEqual(os.listdir(links), ["Still.lnk"])
+        # Another target is written as before.
+        other = self.scratch.path("Other.exe")
+        open(other, "wb").close()
+        self.assertEqual(run_tool(["/A:C", "/T:" + harness.system_path(other),
+                                   "/F:" + harness.system_path(link)], self.scratch.work)[:2],
+                         (0, []))
+        self.assertNotEqual(harness.read(link), content)
+        self.assertEqual(lnkinfo_paths(link)[0], harness.system_path(other))
+
+
+@unittest.skipUnless(harness.WINE, "the Windows tool")
+class Questions(harness.Case):
+    def test_help_and_version_print_to_a_redirected_standard_output(self):
+        version = "shortcut %d.%d.%d\r\n" % tuple(project_version())
+        for args in [["--help"], ["/?"], ["-h"], ["/A:C", "--help"]]:
+            with self.subTest(args=args):
+                code, lines, out = run_tool(args, self.scratch.work)
+                self.assertEqual((code, lines), (0, []))
+                text = out.decode()
+                self.assertTrue(text.startswith("usage: shortcut /A:C"), text)
+                self.assertIn("/A:D", text)
+                self.assertTrue(text.endswith("\r\n"))
+                self.assertNotIn("\n", text.replace("\r\n", ""))
+        code, lines, out = run_tool(["--version"], self.scratch.work)
+        self.assertEqual((code, lines, out.decode()), (0, [], version))
+
+
+if __name__ == "__main__":
+    unittest.main()

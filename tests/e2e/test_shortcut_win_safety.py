@@ -1,0 +1,329 @@
+# SPDX-License-Identifier: Zlib
+"""shortcut.exe under Wine: names and targets that Windows would rewrite or
+never take leave everything as it was; a run never follows a link that another
+user planted at its temporary or leftover names to the victim's file; a link
+held open for a moment is replaced once it is let go, one held longer is left
+whole within a bounded time; too many arguments are not understood.
+
+The two-user cases need root (setpriv with numeric IDs, a Wine prefix of the
+victim's own)."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+import harness
+import wine_prefix
+from shortcut_tool import read_shell_link, run_tool, strace_works, tree
+
+VICTIM = 2001
+ATTACKER = 2002
+SECRET = b"the victim's own file\n"
+TEMPORARY = r"~sc[0-9A-F]{32}\.tmp"
+
+
+def fnv1a(data):
+    value = 2166136261
+    for byte in data:
+        value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
+    return value
+
+
+def key_of(windows_path):
+    """The tool's key for a shortcut: ~sc and the FNV-1a hash of its whole path
+    in upper case, in UTF-16 with its zero."""
+    return "~sc%08X" % fnv1a((windows_path.upper() + "\0").encode("utf-16-le"))
+
+
+@unittest.skipUnless(harness.WINE, "the Windows tool")
+class Refusals(harness.Case):
+    def setUp(self):
+        super().setUp()
+        # A desktop of the test's own in a parent of its own, both watched.
+        self.parent = os.path.join(self.scratch.root, "parent")
+        self.desktop = os.path.join(self.parent, "Desktop")
+        os.makedirs(self.desktop)
+        self.target = self.scratch.path("Tool.exe")
+        open(self.target, "wb").close()
+
+    def refused(self, target, file, code, words):
+        before = tree(self.parent)
+        exit_code, lines, _ = run_tool(["/A:C", "/T:" + target, "/F:" + file], self.scratch.work)
+        self.assertEqual(exit_code, code, lines)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn(words, lines[0])
+        self.assertEqual(tree(self.parent), before)
+
+    def test_names_that_windows_turns_into_no_name_of_their_own(self):
+        desktop = harness.system_path(self.desktop)
+        for name in [".lnk.", ".lnk ", ".LNK. .", "...", " ", ".", "..", "sub\\..", "C:."]:
+            for action in ["C", "D"]:
+                with self.subTest(name=name, action=action):
+                    before = tree(self.parent)
+                    file = name if name.startswith("C:") else desktop + "\\" + name
+                    code, lines, _ = run_tool(
+                        ["/A:" + action, "/T:" + harness.system_path(self.target), "/F:" + file],
+                        self.scratch.work)
+                    self.assertEqual(code, 2, lines)
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertRegex(lines[0], "has no name|is only the ending .lnk")
+                    self.assertEqual(tree(self.parent), before)
+        # What Windows keeps of a name is the name written.
+        for name, file in [("Tool.", "Tool.lnk"), ("Mine.lnk. ", "Mine.lnk"), (". .lnk", ". .lnk")]:
+            with self.subTest(name=name):
+                code, lines, _ = run_tool(["/A:C", "/T:" + harness.system_path(self.target),
+                                           "/F:" + desktop + "\\" + name], self.scratch.work)
+                self.assertEqual((code, lines), (0, []))
+                self.assertIn(file, os.listdir(self.desktop))
+                self.assertEqual(read_shell_link(os.path.join(self.desktop, file))[0],
+                                 harness.system_path(self.target))
+
+    def test_targets_that_can_never_be_files(self):
+        file = harness.system_path(os.path.join(self.desktop, "Tool"))
+        for target in ["file:///C:/Program%20Files/App/app.exe", "http://example.com/app.exe",
+                       "C:\\App\\app.exe:stream", "relative:name", "a\x01b", "a\tb", "a*b",
+                       "a?b", "a<b", "a>b", "a|b", "\\\\?\\C:\\App\\a?b"]:
+            with self.subTest(target=target):
+                self.refused(target, file, 2, "it can never be a file")
+        # The system's own prefix for a path taken as it is passes.
+        code, lines, _ = run_tool(["/A:C", "/T:\\\\?\\" + harness.system_path(self.target),
+                                   "/F:" + file], self.scratch.work)
+        self.assertEqual((code, lines), (0, []))
+        self.assertEqual(os.listdir(self.desktop), ["Tool.lnk"])
+
+    def test_too_many_arguments_are_not_understood(self):
+        code, lines, _ = run_tool(["/x%d" % i for i in range(64)], self.scratch.work)
+        self.assertEqual((code, lines), (1, ["shortcut: too many arguments"]))
+        # One fewer is read, and judged as a request.
+        code, lines, _ = run_tool(["/x%d" % i for i in range(63)], self.scratch.work)
+        self.assertEqual(code, 1)
+        self.assertIn("unexpected argument", lines[0])
+
+
+@unittest.skipUnless(harness.WINE, "the Windows tool")
+class HeldLink(harness.Case):
+    """Wine refuses to replace a file that any process holds open; the run
+    tries again for a second."""
+
+    def setUp(self):
+        super().setUp()
+        self.links = os.path.join(self.scratch.root, "links")
+        os.makedirs(self.links)
+        self.link = os.path.join(self.links, "Tool.lnk")
+        self.old = self.scratch.path("Old.exe")
+        self.new = self.scratch.path("New.exe")
+        for path in [self.old, self.new]:
+            open(path, "wb").close()
+        self.assertEqual(self.tool(self.old)[0], 0)
+
+    def tool(self, target):
+        started = time.monotonic()
+        code, lines, _ = run_tool(["/A:C", "/T:" + harness.system_path(target),
+                                   "/F:" + harness.system_path(self.link)], self.scratch.work)
+        return code, lines, time.monotonic() - started
+
+    def held_for(self, seconds):
+        # Shared for reading, writing and deletion, as a reader of the desktop
+        # opens it; the open alone stops Wine's rename.
+        holder = harness.Holder(self.scratch, self.link, 7)
+        self.addCleanup(holder.release)
+        threading.Timer(seconds, holder.release).start()
+        return self.tool(self.new)
+
+    def test_a_link_held_for_half_a_second_is_replaced(self):
+        code, lines, _ = self.held_for(0.5)
+        self.assertEqual((code, lines), (0, []))
+        self.assertEqual(read_shell_link(self.link)[0], harness.system_path(self.new))
+
+    def test_a_link_held_for_two_seconds_stays_whole(self):
+        code, lines, took = self.held_for(2)
+        self.assertEqual(code, 2)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertLess(took, 1.5)
+        self.assertEqual(read_shell_link(self.link)[0], harness.system_path(self.old))
+        self.assertEqual(sorted(os.listdir(self.links)), ["Tool.lnk", "Tool.lnk.hold"])
+
+
+@unittest.skipUnless(harness.WINE, "the Windows tool")
+@unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                     "needs root and setpriv to act as two users")
+class PlantedLinks(unittest.TestCase):
+    """The victim runs the tool with a Wine prefix of its own in a folder that
+    the attacker may write (0777: anyone may replace any name there); the
+    attacker plants links to the victim's file at the names the tool uses.
+    The victim's file stays byte for byte, and where it was."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="e2e-users-")
+        os.chmod(cls.root, 0o755)
+        cls.home = os.path.join(cls.root, "victim")
+        os.makedirs(cls.home)
+        os.chown(cls.home, VICTIM, VICTIM)
+        os.chmod(cls.home, 0o700)
+        cls.prefix = os.path.join(cls.home, "prefix")
+        cls.tool = os.path.join(cls.root, "shortcut.exe")
+        shutil.copyfile(harness.program("shortcut"), cls.tool)
+        os.chmod(cls.tool, 0o755)
+        cls.env = wine_prefix.environment(cls.prefix, cls.home)
+        cls.env["LC_ALL"] = "C.UTF-8"
+        subprocess.run(cls.as_victim(["wineboot", "--init"]), env=cls.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+
+    @classmethod
+    def tearDownClass(cls):
+        # The victim's server ends on its own a few seconds after its last run.
+        subprocess.run(cls.as_victim(["wineserver", "-w"]), env=cls.env, timeout=120)
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    @staticmethod
+    def as_victim(argv):
+        return ["setpriv", "--reuid=%d" % VICTIM, "--regid=%d" % VICTIM, "--clear-groups"] + argv
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(dir=self.root)
+        os.chmod(self.work, 0o755)
+        self.shared = os.path.join(self.work, "shared")
+        os.makedirs(self.shared)
+        os.chmod(self.shared, 0o777)
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.secret = os.path.join(self.home, "secret-%s" % os.path.basename(self.work))
+        with open(self.secret, "wb") as f:
+            f.write(SECRET)
+        os.chown(self.secret, VICTIM, VICTIM)
+        os.chmod(self.secret, 0o600)
+        self.secret_id = os.stat(self.secret).st_ino
+        self.link = os.path.join(self.shared, "Tool.lnk")
+        self.target = os.path.join(self.work, "Tool.exe")
+        self.other = os.path.join(self.work, "Other.exe")
+        for path in [self.target, self.other]:
+            open(path, "wb").close()
+
+    def run_victim(self, strace=(), target=None, action="C"):
+        argv = list(strace) + self.as_victim(
+            ["wine", self.tool, "/A:" + action, "/T:" + harness.system_path(target or self.target),
+             "/F:" + harness.system_path(self.link)])
+        return subprocess.run(argv, cwd=self.work, env=self.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=120).returncode
+
+    def plant(self, name, hard=False):
+        """The attacker's link at a name in the shared folder, to the secret."""
+        path = os.path.join(self.shared, name)
+        if hard:
+            os.link(self.secret, path)
+        else:
+            os.symlink(self.secret, path)
+            os.lchown(path, ATTACKER, ATTACKER)
+        return path
+
+    def check_secret(self):
+        self.assertEqual(harness.read(self.secret), SECRET)
+        found = os.stat(self.secret)
+        self.assertEqual(found.st_ino, self.secret_id)
+        self.assertEqual((found.st_uid, found.st_mode & 0o777), (VICTIM, 0o600))
+
+    def check_link(self):
+        self.assertEqual(read_shell_link(self.link)[0], harness.system_path(self.target))
+
+    def test_links_at_names_a_run_might_use(self):
+        # The names that a run's key and process ID once gave, and names of
+        # the random form: none is followed, none is removed.
+        key = key_of(harness.system_path(self.link))
+        names = [key + "%08X.tmp" % pid for pid in range(0x20, 0x200, 4)]
+        names += ["~sc%032X.tmp" % n for n in range(8)] + ["Tool.lnk.tmp"]
+        planted = [self.plant(name) for name in names]
+        for round in range(3):
+            self.assertEqual(self.run_victim(), 0)
+        self.check_secret()
+        self.check_link()
+        for path in planted:
+            self.assertEqual(os.readlink(path), self.secret)
+        self.assertEqual(len(os.listdir(self.shared)), len(planted) + 1)
+
+    def elsewhere(self):
+        """The target that the link does not point at now."""
+        if os.path.exists(self.link) and (read_shell_link(self.link)[0] ==
+                                          harness.system_path(self.target)):
+            return self.other
+        return self.target
+
+    def closes(self, log):
+        """The paths of the closes in a trace since the last start of a
+        program: strace counts the calls for an injection from there."""
+        text = harness.read(log).decode(errors="replace")
+        starts = [m.end() for m in re.finditer(r"^execve\(.*= 0$", text, re.M)]
+        return re.findall(r"^close\(-?\d+(?:<([^>]*)>)?", text[starts[-1]:], re.M)
+
+    def killed_at_the_close_of_its_temporary_file(self):
+        """Kills a victim's run right at the close of its temporary file,
+        after the deletion mark is taken back and before the move: the one
+        moment that leaves a leftover. Returns its name. The count of the
+        calls before it moves from run to run, so a kill that lands elsewhere
+        is tried again, a few times. Each run points the link at the target
+        it does not point at, since a run that would write the bytes that
+        stand writes nothing."""
+        if not strace_works():
+            self.skipTest("needs strace and the right to trace")
+        log = os.path.join(self.work, "trace")
+        strace = ["strace", "-y", "-o", log, "-e", "trace=close,execve"]
+        shift = 0
+        landed = []
+        for _ in range(8):
+            self.assertEqual(self.run_victim(strace, self.elsewhere()), 0)
+            closes = self.closes(log)
+            ours = [i for i, path in enumerate(closes) if re.search("/" + TEMPORARY + "$", path)]
+            self.assertEqual(len(ours), 1, "one close of the temporary file")
+            when = ours[0] + 1 - shift
+            code = self.run_victim(strace + ["-e", "inject=close:signal=KILL:when=%d" % when],
+                                   self.elsewhere())
+            closes = self.closes(log)
+            left = [n for n in os.listdir(self.shared) if re.match("^" + TEMPORARY + "$", n)]
+            landed.append((when, code, closes[-1:], left))
+            if left:
+                self.assertEqual(len(left), 1, left)
+                return left[0]
+            # Killed elsewhere: the count lands that far from the close; a
+            # run that ended first had fewer calls before it.
+            shift = len(closes) - when if code != 0 else shift + 2
+        self.fail("no kill landed on the close of the temporary file: %s" % landed)
+
+    def test_a_link_at_a_leftovers_name(self):
+        for hard in [False, True]:
+            with self.subTest(hard=hard):
+                leftover = self.killed_at_the_close_of_its_temporary_file()
+                # The attacker may replace any name in the folder: the
+                # leftover goes, a link to the victim's file takes its name.
+                os.remove(os.path.join(self.shared, leftover))
+                planted = self.plant(leftover, hard)
+                self.assertEqual(self.run_victim(), 0)
+                self.check_secret()
+                self.check_link()
+                # A name that cannot be told from the leftover stays.
+                self.assertTrue(os.path.lexists(planted))
+                if not hard:
+                    self.assertEqual(os.readlink(planted), self.secret)
+                self.assertEqual(os.stat(self.secret).st_nlink, 2 if hard else 1)
+                os.remove(planted)
+                self.assertEqual(os.listdir(self.shared), ["Tool.lnk"])
+
+    def test_a_leftover_of_the_victims_own_is_removed(self):
+        # By the next run for the shortcut, a creation or a removal.
+        self.killed_at_the_close_of_its_temporary_file()
+        self.assertEqual(self.run_victim(), 0)
+        self.assertEqual(os.listdir(self.shared), ["Tool.lnk"])
+        self.check_link()
+        self.killed_at_the_close_of_its_temporary_file()
+        # The link that stands after the kill is the old one, to the target
+        # that the killed run did not write.
+        standing = self.other if self.elsewhere() == self.target else self.target
+        self.assertEqual(self.run_victim(target=standing, action="D"), 0)
+        self.assertEqual(os.listdir(self.shared), [])
+
+if __name__ == "__main__":
+    unittest.main()
