@@ -107,13 +107,18 @@ size_t WideFromUtf8(const char* text, size_t length, WCHAR* out, size_t room) {
   size_t n = 0;
   while (p < end) {
     const unsigned char lead = *p++;
-    size_t more = lead < 0x80                   ? 0
-                  : lead >= 0xC2 && lead < 0xE0 ? 1
+    // Paths are mostly ASCII: one byte, one unit, nothing to check.
+    if (lead < 0x80) {
+      if (n == room) return kNoText;
+      out[n++] = lead;
+      continue;
+    }
+    size_t more = lead >= 0xC2 && lead < 0xE0   ? 1
                   : lead >= 0xE0 && lead < 0xF0 ? 2
                   : lead >= 0xF0 && lead < 0xF5 ? 3
                                                 : 4;
     if (more == 4 || static_cast<size_t>(end - p) < more) return kNoText;
-    uint32_t value = more == 0 ? lead : lead & (0x3F >> more);
+    uint32_t value = lead & (0x3F >> more);
     for (size_t i = 0; i < more; i++, p++) {
       if ((*p & 0xC0) != 0x80) return kNoText;
       value = value << 6 | (*p & 0x3F);
@@ -131,17 +136,22 @@ size_t WideFromUtf8(const char* text, size_t length, WCHAR* out, size_t room) {
   return n;
 }
 
-// Writes the UTF-8 bytes of units UTF-16 units to out, when out is set, and
-// returns their number; kNoText for a lone surrogate when strict (else it
-// becomes U+FFFD).
-size_t Utf8FromWide(const WCHAR* wide, size_t units, bool strict, char* out) {
+// Writes the UTF-8 bytes of units UTF-16 units to out, at most room of them,
+// and returns their number, counting on past room; with no out it only
+// counts. kNoText for a lone surrogate when strict (else it becomes U+FFFD).
+size_t Utf8FromWide(const WCHAR* wide, size_t units, bool strict, char* out, size_t room) {
   size_t n = 0;
   auto put = [&](uint32_t byte) {
-    if (out != nullptr) out[n] = static_cast<char>(byte);
+    if (n < room) out[n] = static_cast<char>(byte);
     n++;
   };
+  if (out == nullptr) room = 0;
   for (size_t i = 0; i < units; i++) {
     uint32_t value = wide[i];
+    if (value < 0x80) {
+      put(value);
+      continue;
+    }
     if (value >= 0xD800 && value < 0xDC00 && i + 1 < units && wide[i + 1] >= 0xDC00 &&
         wide[i + 1] < 0xE000) {
       value = 0x10000 + ((value - 0xD800) << 10) + (wide[++i] - 0xDC00);
@@ -149,9 +159,7 @@ size_t Utf8FromWide(const WCHAR* wide, size_t units, bool strict, char* out) {
       if (strict) return kNoText;
       value = 0xFFFD;
     }
-    if (value < 0x80) {
-      put(value);
-    } else if (value < 0x800) {
+    if (value < 0x800) {
       put(0xC0 | value >> 6);
       put(0x80 | (value & 0x3F));
     } else if (value < 0x10000) {
@@ -238,16 +246,16 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength
   // The zero counts as a unit of the text when the length is -1.
   if (wideLength < 0) units++;
   const bool strict = (flags & WC_ERR_INVALID_CHARS) != 0;
-  const size_t bytes = Utf8FromWide(wide, units, strict, nullptr);
+  // One pass: the bytes go straight to out while they fit, and are counted
+  // on past it, so that a buffer too small is told from the count.
+  const size_t bytes = Utf8FromWide(wide, units, strict, out, static_cast<size_t>(outSize));
   if (bytes == kNoText) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
   }
-  if (outSize == 0) return static_cast<int>(bytes);
-  if (bytes > static_cast<size_t>(outSize)) {
+  if (outSize > 0 && bytes > static_cast<size_t>(outSize)) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  Utf8FromWide(wide, units, strict, out);
   return static_cast<int>(bytes);
 }
