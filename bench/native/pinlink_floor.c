@@ -6,7 +6,10 @@
 // XDG_DESKTOP_DIR of user-dirs.dirs when that file names one, else
 // $HOME/Desktop), read the current directory, start the tool with the four
 // arguments it gets from pinlink, wait for it, and end with _exit, as pinlink
-// ends. The tool is looked for beside this program first, then along PATH.
+// ends. Each piece of the request is read as pinlink reads it (backslashes
+// before a quotation mark halved, the marks dropped) and joined with "/"
+// unless it is whole; a desktop that is no UTF-8 starts nothing. The tool is
+// looked for beside this program first, then along PATH.
 // No command-line text is composed and split again, no handle table, no heap:
 // the arguments are built on the stack in the sizes the request needs.
 //
@@ -67,6 +70,63 @@ static int UserDirsDesktop(const char* home, char* out, size_t capacity) {
   return 1;
 }
 
+// Whether the text is strict UTF-8: no overlong form, surrogate or value past
+// U+10FFFF.
+static int IsUtf8(const unsigned char* p) {
+  while (*p != 0) {
+    if (*p < 0x80) {
+      p++;
+      continue;
+    }
+    int more = *p >= 0xC2 && *p < 0xE0   ? 1
+               : *p >= 0xE0 && *p < 0xF0 ? 2
+               : *p >= 0xF0 && *p < 0xF5 ? 3
+                                         : 0;
+    if (more == 0) return 0;
+    unsigned value = *p++ & (0x3F >> more);
+    for (int i = 0; i < more; i++, p++) {
+      if ((*p & 0xC0) != 0x80) return 0;
+      value = value << 6 | (*p & 0x3F);
+    }
+    static const unsigned least[] = {0, 0x80, 0x800, 0x10000};
+    if (value < least[more] || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return 0;
+  }
+  return 1;
+}
+
+// A piece of the request as the Windows argument rules read it: a run of 2n
+// or 2n+1 backslashes before a quotation mark becomes n, and the marks go.
+static char* PutPiece(char* out, const char* p, const char* end) {
+  while (p < end) {
+    const char* run = p;
+    while (p < end && *p == '\\')
+      p++;
+    size_t backslashes = (size_t)(p - run);
+    if (p < end && *p == '"') {
+      memset(out, '\\', backslashes / 2);
+      out += backslashes / 2;
+      p++;
+    } else {
+      memset(out, '\\', backslashes);
+      out += backslashes;
+      if (p < end && *p != '\\') *out++ = *p++;
+    }
+  }
+  return out;
+}
+
+// The switch, then the piece behind the folder and a "/", or alone when it is
+// a whole path.
+static void PutPath(char* out, const char* prefix, const char* folder, size_t folderLength,
+                    const char* piece, const char* end) {
+  out = Put(out, prefix, 3);
+  if (piece == end || *piece != '/') {
+    out = Put(out, folder, folderLength);
+    *out++ = '/';
+  }
+  *PutPiece(out, piece, end) = 0;
+}
+
 // The arguments from the first on, joined by single blanks, in out.
 static void JoinArguments(int argc, char** argv, char* out) {
   for (int i = 1; i < argc; i++) {
@@ -91,6 +151,7 @@ int main(int argc, char** argv) {
   char desktop[PATH_MAX];
   if (!UserDirsDesktop(home, desktop, sizeof desktop))
     *Put(Put(desktop, home, strlen(home)), "/Desktop", 8) = 0;
+  if (!IsUtf8((const unsigned char*)desktop)) _exit(0);
 
   char directory[PATH_MAX];
   if (getcwd(directory, sizeof directory) == NULL) _exit(0);
@@ -100,12 +161,8 @@ int main(int argc, char** argv) {
   size_t nameLength = strlen(separator + 1);
   char target[3 + directoryLength + 1 + targetLength + 1];
   char name[3 + desktopLength + 1 + nameLength + 1];
-  char* p = Put(Put(target, "/T:", 3), directory, directoryLength);
-  *p++ = '\\';
-  *Put(p, tail, targetLength) = 0;
-  p = Put(Put(name, "/F:", 3), desktop, desktopLength);
-  *p++ = '\\';
-  *Put(p, separator + 1, nameLength) = 0;
+  PutPath(target, "/T:", directory, directoryLength, tail, separator);
+  PutPath(name, "/F:", desktop, desktopLength, separator + 1, separator + 1 + nameLength);
 
   // The tool beside this program, when there is one.
   char beside[PATH_MAX];
