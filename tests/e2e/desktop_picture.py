@@ -13,8 +13,8 @@ import subprocess
 import sys
 import tempfile
 
-from wine_desktop import (PATIENCE, REQUEST, Desktop, icon_centre, launch, place,
-                          system_path, wait_until)
+from wine_desktop import REQUEST, Desktop, launch, place, system_path
+from x_screen import PATIENCE, icon_centre, wait_until
 
 # The demo's picture: the beacon installed where a program would be, and a
 # window beside its shortcut with what the shortcut holds, as the shell's own
