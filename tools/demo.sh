@@ -30,7 +30,7 @@ if [ "${1:-}" = --desktop ]; then
     exit 1
   fi
   echo "Making its shortcut on Wine's desktop..."
-  python3 tests/e2e/wine_desktop.py picture "$build" docs/desktop.png
+  python3 tests/e2e/desktop_picture.py picture "$build" docs/desktop.png
   echo "Saved docs/desktop.png"
   exit 0
 fi

@@ -2,17 +2,12 @@
 // POSIX side: the fault seam's table. Plain data, no system calls.
 #include "platform/posix/seam.h"
 
+#include "platform/fault_seam.h"
 #include "platform/posix/api.h"
 
 namespace {
 
-struct SeamEntry {
-  uint32_t calls;
-  uint32_t failAt; // 0 when no fault is armed
-  uint32_t code;
-};
-
-SeamEntry gSeam[kSeamCallCount] = {};
+FaultSeam gSeam[kSeamCallCount] = {};
 
 #define SEAM_NAME_ENTRY(name) #name,
 const char* const kSeamNames[kSeamCallCount] = {SEAM_CALLS(SEAM_NAME_ENTRY)};
@@ -30,11 +25,8 @@ SeamStartRecord gStarts;
 bool gSeamRecording = false;
 
 void SeamReset(void) {
-  for (SeamEntry& entry : gSeam) {
-    __atomic_store_n(&entry.calls, 0, __ATOMIC_RELAXED);
-    __atomic_store_n(&entry.failAt, 0, __ATOMIC_RELAXED);
-    entry.code = 0;
-  }
+  for (FaultSeam& entry : gSeam)
+    FaultSeamClear(&entry);
   __atomic_store_n(&gTraceLength, 0, __ATOMIC_RELAXED);
   gStarts = SeamStartRecord{};
   __atomic_store_n(&gSeamRecording, true, __ATOMIC_RELAXED);
@@ -87,13 +79,11 @@ void SeamRecordWait(HANDLE handle, DWORD milliseconds) {
 
 void SeamFailAt(SeamCall call, uint32_t nth, uint32_t code) {
   __atomic_store_n(&gSeamRecording, true, __ATOMIC_RELAXED);
-  gSeam[call].code = code;
-  uint32_t calls = __atomic_load_n(&gSeam[call].calls, __ATOMIC_RELAXED);
-  __atomic_store_n(&gSeam[call].failAt, calls + nth, __ATOMIC_RELEASE);
+  FaultSeamArm(&gSeam[call], nth, code);
 }
 
 uint32_t SeamCalls(SeamCall call) {
-  return __atomic_load_n(&gSeam[call].calls, __ATOMIC_RELAXED);
+  return FaultSeamCalls(&gSeam[call]);
 }
 
 uint32_t SeamTrace(const SeamCall** trace) {
@@ -107,23 +97,14 @@ const char* SeamName(SeamCall call) {
 }
 
 // The layer may be called from several threads at once (the locks of the frame
-// and the channel layer are tested that way), so the counters and the trace
-// are updated atomically: each call gets a count and a trace slot of its own,
-// and an armed fault fires for exactly one call.
+// and the channel layer are tested that way), so each call takes a trace slot
+// of its own atomically; the counter is atomic too.
 bool SeamHitRecorded(SeamCall call, uint32_t* code) {
-  SeamEntry& entry = gSeam[call];
-  uint32_t calls = __atomic_add_fetch(&entry.calls, 1, __ATOMIC_RELAXED);
   if (__atomic_load_n(&gTraceLength, __ATOMIC_RELAXED) < kSeamTraceCapacity) {
     uint32_t slot = __atomic_fetch_add(&gTraceLength, 1, __ATOMIC_RELAXED);
     if (slot < kSeamTraceCapacity) gTrace[slot] = call;
   }
-  uint32_t failAt = __atomic_load_n(&entry.failAt, __ATOMIC_ACQUIRE);
-  if (failAt == 0 || calls != failAt) return false;
-  if (!__atomic_compare_exchange_n(&entry.failAt, &failAt, 0, false, __ATOMIC_ACQ_REL,
-                                   __ATOMIC_RELAXED))
-    return false;
-  *code = entry.code;
-  return true;
+  return FaultSeamHit(&gSeam[call], code);
 }
 
 bool SeamFailsRecorded(SeamCall call) {

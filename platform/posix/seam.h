@@ -2,8 +2,9 @@
 // POSIX side: the fault seam of the layer, for tests only. Once a test has
 // reset the seam or armed a fault, every call of the layer counts itself here
 // and appends itself to a short trace; a test can make the Nth call of one
-// function fail with a chosen last-error code. Production code never does
-// either, so the only cost there is one test per call.
+// function fail with a chosen last-error code, through the shared counter of
+// platform/fault_seam.h. Production code never does either, so the only cost
+// there is one test per call.
 #ifndef PLATFORM_POSIX_SEAM_H
 #define PLATFORM_POSIX_SEAM_H
 

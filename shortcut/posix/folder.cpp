@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "shortcut/posix/entry.h"
 #include "shortcut/posix/seam.h"
 
 namespace shortcut {
@@ -206,6 +207,23 @@ ssize_t ReadHead(int fd) {
     done += static_cast<size_t>(n);
   }
   return static_cast<ssize_t>(done);
+}
+
+Standing OpenEntryAt(int dir, const char* folder, const char* name, int flags, const char* refusal,
+                     const char* link, struct stat* about, size_t* n, Message* error) {
+  const int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+  if (fd < 0 && errno == ENOENT) return kFree;
+  if (fd < 0 && errno == ELOOP) return FailAt(error, refusal, folder, name, link, kLeft), kRefused;
+  if (fd < 0) return FailAt(error, "cannot read ", folder, name, strerror(errno)), kRefused;
+  const bool file = fstat(fd, about) == 0 && S_ISREG(about->st_mode);
+  const ssize_t read = file ? ReadHead(fd) : 0;
+  const int code = errno;
+  close(fd);
+  if (read < 0) return FailAt(error, "cannot read ", folder, name, strerror(code)), kRefused;
+  *n = static_cast<size_t>(read);
+  if (!file || !IsDesktopEntry(head, *n))
+    return FailAt(error, refusal, folder, name, "it is not a desktop entry", kLeft), kRefused;
+  return kEntry;
 }
 
 } // namespace shortcut

@@ -15,6 +15,7 @@
 #define SHORTCUT_POSIX_FOLDER_H
 
 #include <stddef.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "shortcut/message.h"
@@ -54,6 +55,21 @@ bool OthersMayWrite(int dir);
 const size_t kHeadSize = 64 * 1024;
 extern char head[kHeadSize];
 ssize_t ReadHead(int fd);
+
+// The end of every refusal to touch what stands at a name.
+const char kLeft[] = "; it is left as it is";
+
+// What stands at a name that is to be replaced or removed.
+enum Standing { kFree, kEntry, kRefused };
+
+// Opens the name in the folder for reading, with `flags` (O_NOFOLLOW or 0)
+// beside those that neither block on a pipe nor take a terminal, and decides
+// on the file opened: kFree when nothing stands there; kEntry when it is a
+// desktop entry, its head in `head`, its length in *n and its status in
+// *about; else kRefused with the line in error, `refusal` ("will not replace
+// ") and `link` saying what the open refused as a link.
+Standing OpenEntryAt(int dir, const char* folder, const char* name, int flags, const char* refusal,
+                     const char* link, struct stat* about, size_t* n, Message* error);
 
 } // namespace shortcut
 

@@ -20,25 +20,14 @@ namespace {
 char stored[PATH_MAX];
 char absolute[PATH_MAX];
 
-const char kLeft[] = "; it is left as it is";
-
 // Removes the name when it holds an entry to `target`; the caller holds the lock.
 bool RemoveIfOurs(int dir, const char* folder, const char* name, const char* target,
                   Message* error) {
-  const int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) return true;
-  if (fd < 0 && errno == ELOOP)
-    return FailAt(error, "will not remove ", folder, name, "it is a symbolic link", kLeft);
-  if (fd < 0) return FailAt(error, "cannot read ", folder, name, strerror(errno));
   struct stat opened;
-  const bool file = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-  const ssize_t read = file ? ReadHead(fd) : 0;
-  const int code = errno;
-  close(fd);
-  if (read < 0) return FailAt(error, "cannot read ", folder, name, strerror(code));
-  const size_t n = static_cast<size_t>(read);
-  if (!file || !IsDesktopEntry(head, n))
-    return FailAt(error, "will not remove ", folder, name, "it is not a desktop entry", kLeft);
+  size_t n = 0;
+  const Standing standing = OpenEntryAt(dir, folder, name, O_NOFOLLOW, "will not remove ",
+                                        "it is a symbolic link", &opened, &n, error);
+  if (standing != kEntry) return standing == kFree;
 
   Text path = TextIn(stored, sizeof stored);
   Text whole = TextIn(absolute, sizeof absolute);

@@ -51,22 +51,12 @@ bool MayReplace(int dir, const char* folder, const char* name, const char* text,
                 bool* same, Message* error) {
   *same = false;
   const int follow = OthersMayWrite(dir) ? O_NOFOLLOW : 0;
-  const int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow);
-  if (fd < 0 && errno == ENOENT) return true;
-  if (fd < 0 && errno == ELOOP)
-    return FailAt(error, "will not replace ", folder, name,
-                  "it is a symbolic link in a folder that others may write; it is left as it is");
-  if (fd < 0) return FailAt(error, "cannot read ", folder, name, strerror(errno));
   struct stat about;
-  const bool file = fstat(fd, &about) == 0 && S_ISREG(about.st_mode);
-  const ssize_t read = file ? ReadHead(fd) : 0;
-  const int code = errno;
-  close(fd);
-  if (read < 0) return FailAt(error, "cannot read ", folder, name, strerror(code));
-  const size_t n = static_cast<size_t>(read);
-  if (!file || !IsDesktopEntry(head, n))
-    return FailAt(error, "will not replace ", folder, name,
-                  "it is not a desktop entry; it is left as it is");
+  size_t n = 0;
+  const Standing standing =
+      OpenEntryAt(dir, folder, name, follow, "will not replace ",
+                  "it is a symbolic link in a folder that others may write", &about, &n, error);
+  if (standing != kEntry) return standing == kFree;
   *same = n == length && static_cast<off_t>(n) == about.st_size && memcmp(head, text, n) == 0 &&
           (about.st_mode & 07777) == EntryMode();
   return true;

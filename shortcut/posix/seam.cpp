@@ -3,26 +3,13 @@
 #include "shortcut/posix/seam.h"
 
 namespace shortcut {
-namespace {
 
-struct Armed {
-  unsigned left; // calls to go until the one that fails; 0 when none is armed
-  int code;
-};
-
-Armed gArmed[kToolCallCount] = {};
-
-} // namespace
+bool gToolSeamArmed = false;
+FaultSeam gToolSeam[kToolCallCount] = {};
 
 void ToolSeamFailAt(ToolCall call, unsigned nth, int code) {
-  gArmed[call] = Armed{nth, code};
-}
-
-bool ToolSeamHit(ToolCall call, int* code) {
-  Armed& armed = gArmed[call];
-  if (armed.left == 0 || --armed.left != 0) return false;
-  *code = armed.code;
-  return true;
+  gToolSeamArmed = true;
+  FaultSeamArm(&gToolSeam[call], nth, static_cast<uint32_t>(code));
 }
 
 } // namespace shortcut

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Zlib
-// Linux side of the tool: its fault seam, for tests only. A test can make the
-// Nth call of one system call that the save makes fail with a chosen code
-// (errno), or, for write, with the code 0, take no byte and set nothing.
-// Production code never arms it, so the only cost there is one test per call.
+// Linux side of the tool: its fault seam, for tests only, over the shared
+// counter of platform/fault_seam.h. A test can make the Nth call of one
+// system call that the save makes fail with a chosen code (errno), or, for
+// write, with the code 0, take no byte and set nothing. Production code never
+// arms it, so the only cost there is one test per call.
 #ifndef SHORTCUT_POSIX_SEAM_H
 #define SHORTCUT_POSIX_SEAM_H
+
+#include "platform/fault_seam.h"
 
 namespace shortcut {
 
@@ -14,9 +17,18 @@ enum ToolCall { kToolWrite, kToolFlock, kToolCallCount };
 // the code; 0 disarms it.
 void ToolSeamFailAt(ToolCall call, unsigned nth, int code);
 
+// Set by the first ToolSeamFailAt; until then no call is counted.
+extern bool gToolSeamArmed;
+extern FaultSeam gToolSeam[kToolCallCount];
+
 // Called before each such call. True when this one must fail; *code then
 // holds the code to give.
-bool ToolSeamHit(ToolCall call, int* code);
+inline bool ToolSeamHit(ToolCall call, int* code) {
+  uint32_t armed = 0;
+  if (!gToolSeamArmed || !FaultSeamHit(&gToolSeam[call], &armed)) return false;
+  *code = static_cast<int>(armed);
+  return true;
+}
 
 } // namespace shortcut
 

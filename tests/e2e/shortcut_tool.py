@@ -17,6 +17,18 @@ import harness
 # icon, which every icon theme has.
 ICON = "application-x-executable"
 
+# Debian's own Python, which has the GLib bindings, and our reader on top.
+GLIB_PYTHON = "/usr/bin/python3"
+GLIB_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortcut",
+                           "glib_reader.py")
+
+# A program that writes the path it was started by and the folder it runs in
+# to the file named by $RECORD.
+RECORDER = b"""#!/bin/sh
+printf '%s\\n' "$0" > "$RECORD"
+pwd -P >> "$RECORD"
+"""
+
 # The Shell Link header: its size and the class of the shell's link object.
 LINK_HEADER_SIZE = 0x4C
 LINK_CLSID = bytes.fromhex("0114020000000000c000000000000046")

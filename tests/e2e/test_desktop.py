@@ -8,7 +8,7 @@ folder in beacon.ran; a shortcut to kovra, which has no icon, is made too.
 The test shows the desktop, finds the beacon's icon on the screen by its
 colour, sees that the desktop shows nothing else, double-clicks the icon with
 xdotool and reads the marker in that folder. The desktop has a prefix, HOME
-and screen of its own (wine_desktop.py).
+and screen of its own (wine_desktop.py, x_screen.py).
 """
 
 import os
@@ -18,6 +18,7 @@ import unittest
 
 import harness
 import wine_desktop
+import x_screen
 
 LINK = "Beacon.lnk"
 KOVRA_LINK = "Kovra.lnk"
@@ -25,8 +26,8 @@ KOVRA_PROGRAMS = dict(wine_desktop.PROGRAMS, **{"kovra.exe": "marker"})
 # The desktop's first place for an icon is at its top left: the icon's centre
 # lies within two icon sizes of the corner, and the icon and its name end
 # within three; the next place, right of it, begins beyond.
-FIRST_PLACE = 2 * wine_desktop.make_icon.SIZE
-NEXT_PLACE = 3 * wine_desktop.make_icon.SIZE
+FIRST_PLACE = 2 * x_screen.make_icon.SIZE
+NEXT_PLACE = 3 * x_screen.make_icon.SIZE
 # How long the icon may take to appear once the desktop has drawn itself.
 SHOWN = 60
 # Double clicks before the test gives up: under load two clicks can arrive
@@ -53,7 +54,7 @@ class Desktop(unittest.TestCase):
         self.desktop.start()
 
     def icon(self):
-        return wine_desktop.icon_centre(self.desktop.screen())
+        return x_screen.icon_centre(self.desktop.screen())
 
     def double_click_until(self, marker, centre):
         """Double-clicks the icon until the beacon has written its marker;
@@ -61,7 +62,7 @@ class Desktop(unittest.TestCase):
         for attempt in range(CLICKS):
             self.desktop.double_click(*centre)
             try:
-                return wine_desktop.wait_until(
+                return x_screen.wait_until(
                     lambda: os.path.exists(marker) and harness.read(marker), "the beacon", START)
             except AssertionError:
                 if attempt == CLICKS - 1:
@@ -86,9 +87,9 @@ class Desktop(unittest.TestCase):
         folder = self.make(LINK)
         self.desktop.show()
 
-        centre = wine_desktop.wait_until(self.icon, "the shortcut's icon on the desktop", SHOWN)
+        centre = x_screen.wait_until(self.icon, "the shortcut's icon on the desktop", SHOWN)
         self.assertLess(max(centre), FIRST_PLACE, "the beacon's icon is not the first")
-        self.assertFalse(wine_desktop.drawn_right_of(self.desktop.screen(), NEXT_PLACE),
+        self.assertFalse(x_screen.drawn_right_of(self.desktop.screen(), NEXT_PLACE),
                          "another icon beside the beacon's")
         ran = self.double_click_until(os.path.join(folder, wine_desktop.MARKER), centre)
         self.assertEqual(ran.decode(), wine_desktop.system_path(folder))

@@ -10,15 +10,14 @@ by their process IDs.
 """
 
 import os
-import select
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
 import harness
+import x_screen
 from shortcut_tool import ICON, run_tool
 
 WAIT = 60
@@ -28,15 +27,8 @@ pwd -P > "$RECORD.part" && mv "$RECORD.part" "$RECORD"
 """
 
 
-def wait_until(condition, what, timeout=WAIT):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("gave up after %d s waiting for %s" % (timeout, what))
-        time.sleep(0.1)
+def wait_until(condition, what):
+    return x_screen.wait_until(condition, what, WAIT)
 
 
 def mean_colour(pixels):
@@ -80,24 +72,9 @@ class OnCajasDesktop(harness.Case):
             pass
 
     def start_screen(self):
-        # Xvfb picks a free display and writes its number once it takes
-        # connections.
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24",
-                                 "-nolisten", "tcp"], pass_fds=[write], stdin=subprocess.DEVNULL,
-                                stdout=self.logs, stderr=self.logs)
-        self.addCleanup(lambda: (xvfb.terminate(), xvfb.wait(timeout=WAIT)))
-        os.close(write)
-        with os.fdopen(read, "rb", buffering=0) as pipe:
-            number = b""
-            while not number.endswith(b"\n"):
-                if not select.select([pipe], [], [], WAIT)[0]:
-                    raise AssertionError("Xvfb took no connections in %d s" % WAIT)
-                byte = pipe.read(1)
-                if not byte:
-                    raise AssertionError("Xvfb ended before it took connections")
-                number += byte
-        return ":" + number.decode().strip()
+        xvfb, display = x_screen.start_screen("640x480", self.logs, WAIT)
+        self.addCleanup(x_screen.stop_screen, xvfb)
+        return display
 
     def start_bus(self):
         out = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True,

@@ -59,6 +59,17 @@ class KilledSaves(harness.Case):
             return harness.read(self.entry)
         return None
 
+    def unnamed_open(self):
+        """Which openat of a save over an old entry asks for the unnamed file
+        (1 = the first), from a traced run."""
+        log = os.path.join(self.scratch.root, "trace")
+        self.start_with(True)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
+            "strace", "-o", log, "-e", "trace=openat"]), 0)
+        opens = [line for line in harness.read(log).decode().splitlines()
+                 if line.startswith("openat(")]
+        return 1 + next(i for i, line in enumerate(opens) if "O_TMPFILE" in line)
+
     def test_a_kill_at_any_step_leaves_the_old_entry_or_the_new_one_whole(self):
         # The text's write, the mode, the file's flush, the naming (first under
         # the final name, then under the temporary one), the folder's flush.
@@ -99,13 +110,8 @@ class KilledSaves(harness.Case):
 
     def test_without_unnamed_files_a_temporary_name_is_used(self):
         # A file system without O_TMPFILE, made by failing that one open.
+        index = self.unnamed_open()
         log = os.path.join(self.scratch.root, "trace")
-        self.start_with(True)
-        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
-            "strace", "-o", log, "-e", "trace=openat"]), 0)
-        opens = [line for line in harness.read(log).decode().splitlines()
-                 if line.startswith("openat(")]
-        index = 1 + next(i for i, line in enumerate(opens) if "O_TMPFILE" in line)
         self.start_with(True)
         self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
             "strace", "-o", log, "-e", "trace=openat",
@@ -114,18 +120,11 @@ class KilledSaves(harness.Case):
         self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
         self.assertEqual(harness.read(self.entry), self.new_text)
 
-
     def test_without_unnamed_files_a_kill_after_writing_is_mended_by_the_next_run(self):
         # The temporary file is named from the start; a kill once the text is
         # written (at the mode, which only the save sets) leaves it, marked in
         # the lock, and the next run removes it.
-        log = os.path.join(self.scratch.root, "trace")
-        self.start_with(True)
-        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
-            "strace", "-o", log, "-e", "trace=openat"]), 0)
-        opens = [line for line in harness.read(log).decode().splitlines()
-                 if line.startswith("openat(")]
-        index = 1 + next(i for i, line in enumerate(opens) if "O_TMPFILE" in line)
+        index = self.unnamed_open()
         old_text = self.start_with(True)
         self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
             "strace", "-o", "/dev/null", "-e", "trace=openat,fchmod",

@@ -15,15 +15,7 @@ import time
 import unittest
 
 import harness
-from shortcut_tool import ICON, run_tool
-
-GLIB_PYTHON = "/usr/bin/python3"
-GLIB_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortcut",
-                           "glib_reader.py")
-RECORDER = b"""#!/bin/sh
-printf '%s\\n' "$0" > "$RECORD"
-pwd -P >> "$RECORD"
-"""
+from shortcut_tool import GLIB_PYTHON, GLIB_READER, ICON, RECORDER, run_tool
 
 
 def quoted(value):

@@ -14,20 +14,8 @@ import time
 import unittest
 
 import harness
-from shortcut_tool import AWKWARD, run_tool, shortcut_name, tree
-
-
-# Debian's own Python, which has the GLib bindings, and our reader on top.
-GLIB_PYTHON = "/usr/bin/python3"
-GLIB_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortcut",
-                           "glib_reader.py")
-
-# A program that writes the path it was started by and the folder it runs in
-# to the file named by $RECORD.
-RECORDER = b"""#!/bin/sh
-printf '%s\\n' "$0" > "$RECORD"
-pwd -P >> "$RECORD"
-"""
+from shortcut_tool import (AWKWARD, GLIB_PYTHON, GLIB_READER, RECORDER, run_tool, shortcut_name,
+                           tree)
 
 
 @unittest.skipIf(harness.WINE, "desktop entries are the Linux side")

@@ -12,11 +12,7 @@ import tempfile
 import unittest
 
 import harness
-from shortcut_tool import AWKWARD, run_tool, shortcut_name
-
-GLIB_PYTHON = "/usr/bin/python3"
-GLIB_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortcut",
-                           "glib_reader.py")
+from shortcut_tool import AWKWARD, GLIB_PYTHON, GLIB_READER, run_tool, shortcut_name
 
 
 @unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
