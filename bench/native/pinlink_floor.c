@@ -98,19 +98,21 @@ static int IsUtf8(const unsigned char* p) {
 // or 2n+1 backslashes before a quotation mark becomes n, and the marks go.
 static char* PutPiece(char* out, const char* p, const char* end) {
   while (p < end) {
+    if (*p != '\\') {
+      if (*p != '"') *out++ = *p;
+      p++;
+      continue;
+    }
     const char* run = p;
     while (p < end && *p == '\\')
       p++;
     size_t backslashes = (size_t)(p - run);
     if (p < end && *p == '"') {
-      memset(out, '\\', backslashes / 2);
-      out += backslashes / 2;
+      backslashes /= 2;
       p++;
-    } else {
-      memset(out, '\\', backslashes);
-      out += backslashes;
-      if (p < end && *p != '\\') *out++ = *p++;
     }
+    memset(out, '\\', backslashes);
+    out += backslashes;
   }
   return out;
 }
