@@ -9,8 +9,8 @@
 #include "frame/text.h"
 
 // The whole run, in the order its system calls must come: the desktop, the
-// split, the current directory, the start and the wait. Failures after the
-// split are recorded in the slot; nothing further is started.
+// split, the current directory, the start and the wait. No desktop or no ";"
+// starts nothing and records nothing; a later failure is recorded in the slot.
 void RunPinlink(Text tail, ErrorSlot& slot);
 
 // request.cpp: the desktop folder and the request's two pieces.
