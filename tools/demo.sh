@@ -11,7 +11,8 @@
 #
 # builds the Windows programs instead and saves docs/desktop.png: Wine's
 # desktop, on a virtual screen and with a Wine prefix of its own, showing the
-# shortcut that pinlink has just made for a program with an icon.
+# shortcut that pinlink has just made for a program with an icon, and beside
+# it what the shortcut holds (its target and working folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,10 +21,10 @@ if [ "${1:-}" = --desktop ]; then
   build=$PWD/build/demo-desktop
   log=$(mktemp)
   trap 'rm -f "$log"' EXIT
-  echo "Building pinlink, shortcut and a program with an icon (Windows, in build/demo-desktop)..."
+  echo "Building pinlink, shortcut, a program with an icon and a link reader (Windows, in build/demo-desktop)..."
   if ! { cmake -S . -B "$build" -G Ninja --toolchain cmake/i686-w64-mingw32.cmake \
     -DCMAKE_BUILD_TYPE=MinSizeRel &&
-    cmake --build "$build" --target pinlink shortcut beacon launch; } >"$log" 2>&1; then
+    cmake --build "$build" --target pinlink shortcut beacon launch resolve; } >"$log" 2>&1; then
     cat "$log"
     echo "demo: the build failed" >&2
     exit 1

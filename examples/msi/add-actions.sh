@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Zlib
 # Adds to a package that wixl made from pinlink-kovra.wxs the two actions that
 # run kovra and then pinlink in the install folder, and the removal of what
-# they make. wixl has no way to write either.
+# they make: the marker with the files, and the shortcut through the shortcut
+# tool. wixl has no way to write any of them.
 #
 #   usage: add-actions.sh pinlink-kovra.msi      (changes the package in place)
 #
@@ -48,13 +49,26 @@ msibuild "$1" \
 # What the two programs made is not in the package's file list, so removing
 # the product would leave it behind: the marker (and with it the folder, which
 # the installer removes only when it is empty) and the shortcut on the
-# desktop. These rows remove both with the programs' component (install mode
-# 2: on removal only). DesktopFolder is the installer's own property for the
-# current user's desktop, the folder pinlink puts the shortcut in. A file name
-# with a blank is no short name, so the column gives a short one and the long
-# one, as the Filename type asks.
+# desktop.
+#
+# The marker is the programs' own file in the install folder: a RemoveFile row
+# takes it with the programs' component (install mode 2: on removal only).
+#
+# The shortcut is not. A RemoveFile row for it would delete any file of that
+# name on the desktop, also a "Kovra Marker.lnk" of the user's own that points
+# at another program. So the shortcut tool removes it, which takes a file only
+# when it is a shortcut to this kovra.exe, and exits 0 when there is none.
+# Type 1122 as above: run in the install folder, exit code not read (2 says
+# that the file at the name is not ours and was left), deferred, as the user
+# who removes the product, whose desktop it is. DesktopFolder is the
+# installer's own property for the current user's desktop, the folder pinlink
+# put the shortcut in; it and INSTALLDIR end in a backslash. Sequence 3400, on
+# full removal only: before RemoveFiles (3500) takes shortcut.exe.
 msibuild "$1" \
+  -q "INSERT INTO CustomAction (Action, Type, Source, Target)
+      VALUES ('RemoveShortcut', 1122, 'INSTALLDIR',
+              '\"[INSTALLDIR]shortcut.exe\" /A:D /T:\"[INSTALLDIR]kovra.exe\" /F:\"[DesktopFolder]Kovra Marker.lnk\"')" \
+  -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence)
+      VALUES ('RemoveShortcut', 'REMOVE~=\"ALL\"', 3400)" \
   -q "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode)
-      VALUES ('Marker', 'Programs', 'kovra.flg', 'INSTALLDIR', 2)" \
-  -q "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode)
-      VALUES ('Shortcut', 'Programs', 'KOVRAM~1.LNK|Kovra Marker.lnk', 'DesktopFolder', 2)"
+      VALUES ('Marker', 'Programs', 'kovra.flg', 'INSTALLDIR', 2)"

@@ -1,23 +1,38 @@
 # SPDX-License-Identifier: Zlib
 """The example installers as the programs' real clients, under Wine: the NSIS
 installer run silently (/S) and the Windows Installer package installed by
-msiexec without a user interface (/qn). Each puts pinlink, kovra and the
-shortcut tool into the install folder and runs kovra and then pinlink from
-there, so the folder gets kovra's marker and the desktop a shortcut to the
-installed kovra.exe whose working directory is the install folder. The
-shortcut is read back twice: from the file by lnkinfo, and through the shell's
-own link object. Each installer installs twice over itself, into each folder
-of one table.
+msiexec without a user interface (/qn), each into each folder of one table,
+twice over itself, then removed, then once more beside a user's own shortcut.
+
+An install puts pinlink, kovra and the shortcut tool into the folder and runs
+kovra and then pinlink from there, so the folder gets kovra's marker and the
+desktop a shortcut to the installed kovra.exe whose working directory is the
+folder (the NSIS one a second shortcut, by a whole name, in its Start-menu
+folder). Each shortcut is read back twice: from the file by lnkinfo, and
+through the shell's own link object. The product is listed by `wine
+uninstaller --list`.
+
+Removing the product must leave nothing of it (folders, shortcuts, marker,
+entry). After the next install the user puts a shortcut of their own, to
+another program, at the desktop shortcut's name; removing the product then
+must leave it byte for byte as it was.
+
+The module runs in a Wine prefix of its own: a silent NSIS uninstaller starts
+again from a temporary copy and returns at once, so the test waits for it with
+`wineserver -w`, which waits for every process of the prefix, and the suite's
+shared one has other tests' processes.
 """
 
 import getpass
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
 import harness
+import wine_prefix
 
 EXAMPLES = os.path.join(harness.BUILD, "examples")
 INSTALLERS = {
@@ -25,17 +40,24 @@ INSTALLERS = {
     "msi": ("pinlink-kovra.msi", ("wixl", "msibuild")),
 }
 PROGRAMS = ["pinlink.exe", "kovra.exe", "shortcut.exe"]
+# What each installer leaves in its folder besides the programs.
+OWN_FILES = {"nsis": ["kovra.flg", "uninstall.exe"], "msi": ["kovra.flg"]}
 MARKER = b"kovra\r\n"
-# What both installers ask pinlink for, and the folder each installs into
-# when it is given none (%LOCALAPPDATA%\Programs\...).
+# What both installers ask pinlink for, the product's name (its folders and
+# its entry among the installed programs) and the NSIS entry's key.
 LINK = "Kovra Marker.lnk"
-DEFAULT_FOLDER = "Pinlink Kovra Example"
+PRODUCT = "Pinlink Kovra Example"
+ENTRY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + PRODUCT
 
 # Install folders, below the test's scratch directory (None: the installer's
-# own default, inside the prefix). The last has blanks, a letter of code page
-# 1252 and letters outside it. Their UTF-8 bytes are all characters of code
-# page 1252 too, which lnkinfo's reading of the ANSI path below relies on.
+# own default, inside the prefix, with blanks). The last has blanks, a letter
+# of code page 1252 and letters outside it. Their UTF-8 bytes are all
+# characters of code page 1252 too, which lnkinfo's reading of the ANSI path
+# below relies on.
 FOLDERS = [None, "Tools", "My Tools ü 日本 Ω"]
+
+# The program that the user's own shortcut points at.
+OTHER_PROGRAM = "C:\\windows\\notepad.exe"
 
 
 def run_exact(app, line, scratch, cwd):
@@ -66,19 +88,77 @@ def lnkinfo(link, code_page):
     return target, fields.get("Working directory")
 
 
+def prefix_env():
+    return wine_prefix.environment(os.environ["E2E_WINEPREFIX"], os.environ["E2E_WINEHOME"])
+
+
+def wine(argv, timeout=300):
+    """Runs a Wine program of the prefix without a launcher (no exact command
+    line needed) and returns its standard output."""
+    env = dict(prefix_env(), LC_ALL="C.UTF-8")
+    return subprocess.run(["wine"] + argv, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, check=True, timeout=timeout).stdout
+
+
+def wait_for_prefix():
+    """Waits until every process of the prefix has ended."""
+    subprocess.run(["wineserver", "-w"], env=prefix_env(), check=True, timeout=300)
+
+
+def parse_reg(data):
+    """The values of one key of a `reg export` file (UTF-16, the format of
+    Windows' registry editor): a dict of name to text, or to a number for a
+    DWORD."""
+    values = {}
+    for line in data.decode("utf-16").splitlines():
+        if not line.startswith('"'):
+            continue
+        name, _, value = line[1:].partition('"=')
+        if value.startswith("dword:"):
+            values[name] = int(value[6:], 16)
+        else:
+            assert value.startswith('"') and value.endswith('"'), line
+            values[name] = value[1:-1].replace('\\"', '"').replace("\\\\", "\\")
+    return values
+
+
 class Installers(harness.Case):
+    @classmethod
+    def setUpClass(cls):
+        if not harness.WINE:
+            return
+        saved = {k: os.environ[k] for k in ("E2E_WINEPREFIX", "E2E_WINEHOME")}
+        own = tempfile.mkdtemp(prefix="e2e-installers-")
+        cls.addClassCleanup(shutil.rmtree, own, True)
+        cls.addClassCleanup(os.environ.update, saved)
+        prefix, home = os.path.join(own, "prefix"), os.path.join(own, "home")
+        os.environ.update(E2E_WINEPREFIX=prefix, E2E_WINEHOME=home)
+        # The new prefix's desktop folder leads to this one.
+        os.makedirs(os.path.join(home, "Desktop"))
+        cls.addClassCleanup(cls.end_prefix)
+        subprocess.run(["wineboot", "--init"], env=prefix_env(), check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=600)
+        wait_for_prefix()
+
+    @staticmethod
+    def end_prefix():
+        subprocess.run(["wineserver", "-k"], env=prefix_env(), timeout=300)
+        wait_for_prefix()
+
     def setUp(self):
         super().setUp()
         if not harness.WINE:
             self.skipTest("the installers are Windows programs")
         self.desktop = self.scratch.desktop
-        self.forget_link()
-        self.addCleanup(self.forget_link)
+        users = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "users", getpass.getuser())
+        self.user_folder = os.path.realpath(users)
+        self.clear_desktop()
+        self.addCleanup(self.clear_desktop)
 
-    def forget_link(self):
-        link = os.path.join(self.desktop, LINK)
-        if os.path.exists(link):
-            os.remove(link)
+    def clear_desktop(self):
+        for name in os.listdir(self.desktop):
+            os.remove(os.path.join(self.desktop, name))
 
     def installer(self, kind):
         name, builders = INSTALLERS[kind]
@@ -88,22 +168,25 @@ class Installers(harness.Case):
         self.assertTrue(os.path.exists(path), "the build made no " + path)
         return path
 
-    def folder(self, kind, relative):
-        """The install folder as a host path, one for each installer; the
-        default one, which both share, is removed before and after."""
-        if relative is not None:
-            return self.scratch.path(kind, relative)
-        users = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "users")
-        local = os.path.join(users, getpass.getuser(), "AppData", "Local")
-        path = os.path.join(local, "Programs", DEFAULT_FOLDER)
-        shutil.rmtree(path, ignore_errors=True)
-        self.addCleanup(shutil.rmtree, path, True)
-        return path
+    def user_path(self, *parts):
+        """A folder of the prefix's user, as (host path, Windows path)."""
+        host = os.path.join(self.user_folder, *parts)
+        windows = "C:\\users\\%s\\%s" % (getpass.getuser(), "\\".join(parts))
+        return host, windows
 
-    def windows_folder(self, relative, host):
-        if relative is not None:
-            return harness.system_path(host)
-        return "C:\\users\\%s\\AppData\\Local\\Programs\\%s" % (getpass.getuser(), DEFAULT_FOLDER)
+    def folder(self, kind, relative):
+        """The install folder as (host path, Windows path), one for each
+        installer; the default one, which both share, is removed before."""
+        if relative is None:
+            host, windows = self.user_path("AppData", "Local", "Programs", PRODUCT)
+            shutil.rmtree(host, ignore_errors=True)
+            return host, windows
+        host = self.scratch.path(kind, relative)
+        return host, harness.system_path(host)
+
+    def menu_folder(self):
+        return self.user_path("AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                              "Programs", PRODUCT)
 
     def install(self, kind, folder):
         """Runs one install into the folder (None: the default); returns the
@@ -118,40 +201,85 @@ class Installers(harness.Case):
             line += ' INSTALLDIR="%s"' % folder
         return run_exact(self.msiexec(), line.encode(), self.scratch, self.scratch.work)
 
+    def system_program(self, name):
+        return os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "windows", "system32", name)
+
     def msiexec(self):
-        return os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "windows", "system32",
-                            "msiexec.exe")
+        return self.system_program("msiexec.exe")
 
     def uninstall_package(self):
         line = 'msiexec /x "%s" /qn' % harness.system_path(self.installer("msi"))
         return run_exact(self.msiexec(), line.encode(), self.scratch, self.scratch.work)
+
+    def installed_names(self):
+        """The display names that `wine uninstaller --list` gives (its lines
+        are key|||name)."""
+        lines = wine(["uninstaller", "--list"]).decode("utf-8").splitlines()
+        return [line.partition("|||")[2] for line in lines if "|||" in line]
+
+    def nsis_entry(self):
+        """The NSIS example's entry among the installed programs, as `reg
+        export` writes it; None when there is none."""
+        out = os.path.join(self.scratch.root, "entry.reg")
+        env = dict(prefix_env(), LC_ALL="C.UTF-8")
+        done = subprocess.run(["wine", "reg", "export", ENTRY, harness.system_path(out), "/y"],
+                              env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=300)
+        if done.returncode != 0:
+            return None
+        values = parse_reg(harness.read(out))
+        os.remove(out)
+        return values
 
     def resolve(self, link):
         """The target and working directory through the shell's link object."""
         found = harness.read_link(link, self.scratch)
         return found["resolved"], found["folder"]
 
-    def check_installed(self, host, folder):
-        """The folder holds the programs and one whole marker, and the desktop
-        one shortcut of this name, to the installed kovra.exe, working in the
-        folder. Returns False where the shortcut's paths could not be checked."""
-        self.assertEqual(sorted(os.listdir(host)), sorted(PROGRAMS + ["kovra.flg"]))
+    def links(self, kind):
+        """The shortcuts this installer makes, as host paths."""
+        made = [os.path.join(self.desktop, LINK)]
+        if kind == "nsis":
+            made.append(os.path.join(self.menu_folder()[0], LINK))
+        return made
+
+    def check_installed(self, kind, host, folder):
+        """The folder holds the programs and one whole marker, and each
+        shortcut stands, to the installed kovra.exe, working in the folder.
+        Returns False where the shortcuts' paths could not be checked."""
+        self.assertEqual(sorted(os.listdir(host)), sorted(PROGRAMS + OWN_FILES[kind]))
         self.assertEqual(harness.read(os.path.join(host, "kovra.flg")), MARKER)
-        self.assertEqual(self.links(), [LINK], "one shortcut and nothing beside it")
+        self.assertEqual(os.listdir(self.desktop), [LINK], "one shortcut and nothing beside it")
+        if kind == "nsis":
+            self.assertEqual(os.listdir(self.menu_folder()[0]), [LINK])
         # The tool reads its command line in the ANSI code page; unless its
         # manifest makes that UTF-8, letters beyond code page 1252 are lost.
         utf8 = declares_utf8(os.path.join(host, "shortcut.exe"))
         if not utf8 and not folder.isascii():
             return False
-        link = os.path.join(self.desktop, LINK)
         target = folder + "\\kovra.exe"
-        readers = [("lnkinfo", lnkinfo(link, "utf-8" if utf8 else "cp1252")),
-                   ("the shell's link object", self.resolve(link))]
-        # Windows compares paths without regard to case, and so do these.
-        for reader, (found, working) in readers:
-            self.assertEqual(found.casefold(), target.casefold(), reader)
-            self.assertEqual(working.casefold(), folder.casefold(), reader)
+        for link in self.links(kind):
+            readers = [("lnkinfo", lnkinfo(link, "utf-8" if utf8 else "cp1252")),
+                       ("the shell's link object", self.resolve(link))]
+            # Windows compares paths without regard to case, and so do these.
+            for reader, (found, working) in readers:
+                self.assertEqual(found.casefold(), target.casefold(), (link, reader))
+                self.assertEqual(working.casefold(), folder.casefold(), (link, reader))
         return True
+
+    def check_listed(self, kind, folder):
+        self.assertIn(PRODUCT, self.installed_names())
+        if kind != "nsis":
+            return
+        uninstaller = '"%s\\uninstall.exe"' % folder
+        entry = self.nsis_entry()
+        self.assertEqual(
+            {k: entry.get(k) for k in ("DisplayName", "Publisher", "UninstallString",
+                                        "QuietUninstallString")},
+            {"DisplayName": PRODUCT, "Publisher": PRODUCT, "UninstallString": uninstaller,
+             "QuietUninstallString": uninstaller + " /S"})
+        # The programs' own version, as their version record gives it.
+        self.assertRegex(entry.get("DisplayVersion", ""), r"^\d+\.\d+\.\d+$")
 
     def start_shortcut(self, host):
         """Starts the shortcut as a double click does, through the shell:
@@ -160,11 +288,10 @@ class Installers(harness.Case):
         returns at once and the marker is waited for."""
         marker = os.path.join(host, "kovra.flg")
         os.remove(marker)
-        cmd = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "windows", "system32",
-                           "cmd.exe")
         link = harness.system_path(os.path.join(self.desktop, LINK))
         line = b'cmd /c start /wait "" "%s"' % link.encode("utf-8")
-        self.assertEqual(run_exact(cmd, line, self.scratch, self.scratch.root), 0)
+        self.assertEqual(run_exact(self.system_program("cmd.exe"), line, self.scratch,
+                                   self.scratch.root), 0)
         deadline = time.monotonic() + 60
         while not os.path.exists(marker) and time.monotonic() < deadline:
             time.sleep(0.05)
@@ -174,18 +301,60 @@ class Installers(harness.Case):
             time.sleep(0.05)
         self.assertEqual(harness.read(marker), MARKER)
 
-    def links(self):
-        """This installer's names on the shared desktop."""
-        return [n for n in os.listdir(self.desktop) if n.lower().startswith("kovra")]
+    def put_users_own_link(self):
+        """Replaces the installer's desktop shortcut by one of the user's own,
+        of the same name, to another program; returns its bytes."""
+        link = os.path.join(self.desktop, LINK)
+        line = 'shortcut /A:C /T:"%s" /F:"%s"' % (OTHER_PROGRAM, harness.system_path(link))
+        tool = harness.program("shortcut")
+        self.assertEqual(run_exact(tool, line.encode(), self.scratch, self.scratch.root), 0)
+        self.assertEqual(self.resolve(link)[0].casefold(), OTHER_PROGRAM.casefold())
+        return harness.read(link)
 
-    def install_twice(self, kind, relative):
-        host = self.folder(kind, relative)
-        folder = self.windows_folder(relative, host)
+    def uninstall(self, kind):
+        """Removes the product as a deployment tool would, silently: the NSIS
+        example through its own quiet command, from its entry, run by cmd. So
+        the uninstaller starts by the path the entry gives, as the installer
+        knew its folder: started by another form of that path (the Z: one of
+        a folder on C:, as the launch fixture names a program), it would take
+        that form for its folder, and the tool would find the shortcuts'
+        targets to be other paths and leave them."""
+        if kind == "msi":
+            return self.uninstall_package()
+        quiet = self.nsis_entry()["QuietUninstallString"]
+        line = b'cmd /c "%s"' % quiet.encode("utf-8")
+        code = run_exact(self.system_program("cmd.exe"), line, self.scratch, self.scratch.root)
+        # The uninstaller has started its temporary copy and ended: the copy
+        # does the work.
+        wait_for_prefix()
+        return code
+
+    def check_removed(self, kind, host, own):
+        """Nothing of the product is left; the desktop holds the user's own
+        shortcut (own: its bytes) or nothing."""
+        self.assertFalse(os.path.exists(host), "the install folder is left after removal")
+        self.assertFalse(os.path.exists(self.menu_folder()[0]), "the Start-menu folder is left")
+        self.assertNotIn(PRODUCT, self.installed_names())
+        if kind == "nsis":
+            self.assertIsNone(self.nsis_entry(), "the entry is left")
+        if own is None:
+            self.assertEqual(os.listdir(self.desktop), [], "the shortcut is left")
+            return
+        self.assertEqual(os.listdir(self.desktop), [LINK])
+        self.assertEqual(harness.read(os.path.join(self.desktop, LINK)), own,
+                         "the user's own shortcut changed")
+
+    def install_and_remove(self, kind, relative):
+        """Installs twice and removes the product, which takes its shortcuts;
+        then installs again, replaces the desktop shortcut by the user's own
+        and removes the product, which leaves the user's."""
+        host, folder = self.folder(kind, relative)
         checked = True
         for attempt in ["first", "second"]:
             code = self.install(kind, None if relative is None else folder)
             self.assertEqual(code, 0, attempt + " install")
-            checked = self.check_installed(host, folder) and checked
+            checked = self.check_installed(kind, host, folder) and checked
+        self.check_listed(kind, folder)
         # Wine keeps the target in the file only as the LinkInfo's ANSI path,
         # in the writer's code page, and its shell reads that back in its own
         # (1252) before it starts the target: a path beyond ASCII, written in
@@ -193,32 +362,41 @@ class Installers(harness.Case):
         # the resolve fixture, whose code page is UTF-8 too, reads it right.
         if checked and folder.isascii():
             self.start_shortcut(host)
-        if kind == "msi":
-            # The package removes what the programs made as well: the marker,
-            # so that the folder goes too, and the shortcut.
-            self.assertEqual(self.uninstall_package(), 0, "removal")
-            self.assertFalse(os.path.exists(host), "the install folder is left after removal")
-            self.assertEqual(self.links(), [])
+        self.assertEqual(self.uninstall(kind), 0, "removal")
+        self.check_removed(kind, host, None)
+
+        self.assertEqual(self.install(kind, None if relative is None else folder), 0, "install")
+        own = self.put_users_own_link()
+        self.assertEqual(self.uninstall(kind), 0, "removal beside the user's shortcut")
+        self.check_removed(kind, host, own)
         if not checked:
             self.skipTest("the shortcut tool's manifest does not declare UTF-8: "
                           "the shortcut's paths were not checked")
 
-    def test_each_installer_into_each_folder_twice(self):
-        for kind in INSTALLERS:
-            if kind == "msi":
-                # A package that an interrupted run of this build left
-                # installed would make the first install below a repair.
-                self.uninstall_package()
-            for relative in FOLDERS:
-                with self.subTest(installer=kind, folder=relative):
-                    try:
-                        self.install_twice(kind, relative)
-                    finally:
-                        # No product left installed for the next folder (after
-                        # a removal above, this one finds none).
-                        if kind == "msi":
-                            self.uninstall_package()
-                self.forget_link()
+    def each_folder(self, kind):
+        for relative in FOLDERS:
+            with self.subTest(folder=relative):
+                try:
+                    self.install_and_remove(kind, relative)
+                finally:
+                    self.forget_product(kind)
+
+    def test_the_nsis_installer_in_each_folder(self):
+        self.each_folder("nsis")
+
+    def test_the_windows_installer_package_in_each_folder(self):
+        self.each_folder("msi")
+
+    def forget_product(self, kind):
+        """Leaves nothing of the product for the next folder after a failed
+        one (after a removal above, this finds nothing)."""
+        if kind == "msi":
+            self.uninstall_package()
+        else:
+            subprocess.run(["wine", "reg", "delete", ENTRY, "/f"], env=prefix_env(),
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+            shutil.rmtree(self.menu_folder()[0], ignore_errors=True)
+        self.clear_desktop()
 
 
 if __name__ == "__main__":
