@@ -89,7 +89,10 @@ declare -A syscall_budget=([dynamic]=1.30 [static]=1.10)
 per_byte_budget=4
 desktop_sizes=(10 10000)
 desktop_budget=1.5
-declare -A exe_budget=([kovra]=6656 [pinlink]=7168 [shortcut]=10240)
+# The tool's removal, its name and target checks and its killed-run marks
+# with the owner check took it from 9,216 to 12,288 bytes (about 2,100 bytes
+# of code); its budget leaves two 512-byte blocks of room above that.
+declare -A exe_budget=([kovra]=6656 [pinlink]=7168 [shortcut]=13312)
 
 # The parts, where they are: building and the shared helpers, the native
 # measurements, the Windows executables.

@@ -2,14 +2,9 @@
 // The report line: joining texts into a fixed buffer.
 #include "shortcut/message.h"
 
-namespace shortcut {
+#include <string.h>
 
-size_t Length(const char* text) {
-  size_t n = 0;
-  while (text[n] != 0)
-    ++n;
-  return n;
-}
+namespace shortcut {
 
 void Append(Message* message, const char* text, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -25,7 +20,7 @@ void Append(Message* message, const char* text, size_t count) {
 }
 
 void Append(Message* message, const char* text) {
-  Append(message, text, Length(text));
+  Append(message, text, strlen(text));
 }
 
 void CopyText(char* to, const char* from) {

@@ -16,9 +16,6 @@ struct Message {
   size_t length;
 };
 
-// The length of a zero-terminated text.
-size_t Length(const char* text);
-
 // Adds a text (zero-terminated, or `count` bytes of it) to the line.
 void Append(Message* message, const char* text);
 void Append(Message* message, const char* text, size_t count);

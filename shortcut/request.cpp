@@ -42,13 +42,14 @@ bool AsksFor(const char* arg, Action* action) {
 
 } // namespace
 
-const char* ShortcutName(const char* file) {
+const char* ShortcutName(const char* file, Paths paths) {
+  const bool windows = paths == Paths::kWindows;
   const char* name = file;
   for (const char* p = file; *p != 0; ++p) {
-    if (*p == '\\' || *p == '/') name = p + 1;
+    if (*p == '/' || (windows && *p == '\\')) name = p + 1;
   }
   const unsigned letter = static_cast<unsigned>((file[0] | 0x20) - 'a');
-  if (name == file && letter < 26 && file[1] == ':') name += 2;
+  if (windows && name == file && letter < 26 && file[1] == ':') name += 2;
   return name;
 }
 
@@ -67,7 +68,8 @@ bool CheckShortcutName(const char* name, Message* error) {
   return why == nullptr || Fail(error, why, ": ", name);
 }
 
-bool ParseRequest(int count, const char* const* args, Request* request, Message* error) {
+bool ParseRequest(int count, const char* const* args, Paths paths, Request* request,
+                  Message* error) {
   // One slot per known switch; a switch given twice is refused rather than
   // letting the later one win silently.
   const char* action = nullptr;
@@ -102,10 +104,11 @@ bool ParseRequest(int count, const char* const* args, Request* request, Message*
   // backslash stood right before a closing quotation mark on the command line
   // ("C:\dir\"), which the command-line rules read as a literal quotation mark:
   // the value then runs on past its end, may swallow the next switch, and would
-  // name the wrong file. Callers double such a backslash ("C:\dir\\").
+  // name the wrong file. Callers double such a backslash ("C:\dir\\"). A Linux
+  // name may hold one, which callers pass as \".
   const char* const values[] = {target, file};
   for (const char* value : values) {
-    if (value != nullptr && HasQuotationMark(value))
+    if (paths == Paths::kWindows && value != nullptr && HasQuotationMark(value))
       return Fail(error, "a path may not hold a quotation mark", ": ", value);
   }
   if (target == nullptr || *target == 0) return Fail(error, "missing ", "/T: (the target)");

@@ -19,6 +19,16 @@ namespace shortcut {
 // it when it is a shortcut to the target; the other two print a text.
 enum class Action { kCreate, kRemove, kHelp, kVersion };
 
+// How a side reads the paths in a request. On Windows a backslash and a slash
+// both separate a path's steps, a drive may stand at a name's start, and no
+// path holds a quotation mark; on Linux only a slash separates steps, and a
+// backslash and a quotation mark are ordinary characters of a name. Both are
+// here, so that each rule is tested on every build.
+enum class Paths { kWindows, kLinux };
+
+// The rules of the side that the tool is built for, defined by its writer.
+extern const Paths kSidePaths;
+
 // The values point into the arguments they came from.
 struct Request {
   const char* target; // what the shortcut points to
@@ -31,12 +41,13 @@ struct Request {
 // and puts one line saying what is wrong in `error`. Any argument that asks
 // for help or the version makes the request that question, whatever else
 // stands beside it. The shortcut's name is CheckShortcutName's to judge.
-bool ParseRequest(int count, const char* const* args, Request* request, Message* error);
+bool ParseRequest(int count, const char* const* args, Paths paths, Request* request,
+                  Message* error);
 
-// The shortcut's own name in a /F: value: what follows its last separator
-// (a backslash or a slash), and in a value without one what follows a drive
-// at its start ("C:Tool.lnk" is Tool.lnk in drive C's current folder).
-const char* ShortcutName(const char* file);
+// The shortcut's own name in a /F: value: what follows its last separator,
+// and on Windows in a value without one what follows a drive at its start
+// ("C:Tool.lnk" is Tool.lnk in drive C's current folder).
+const char* ShortcutName(const char* file, Paths paths);
 
 // Whether a shortcut's name is one that a user can have meant. Refused, with
 // one line in `error`: an empty name (a file that ends in a separator); a name that holds a

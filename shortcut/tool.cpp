@@ -37,14 +37,16 @@ int Run(int count, const char* const* args, Message* report, Message* output) {
   error.length = 0;
   output->length = 0;
   output->text[0] = 0;
-  if (!ParseRequest(count, args, &request, &error)) return Report(kNotUnderstood, report);
+  if (!ParseRequest(count, args, kSidePaths, &request, &error))
+    return Report(kNotUnderstood, report);
   switch (request.action) {
   case Action::kHelp: Append(output, kUsage); return kDone;
   case Action::kVersion: Fail(output, "shortcut ", SHORTCUT_VERSION, "\n"); return kDone;
   case Action::kCreate:
   case Action::kRemove: break;
   }
-  if (!CheckShortcutName(ShortcutName(request.file), &error)) return Report(kNotDone, report);
+  if (!CheckShortcutName(ShortcutName(request.file, kSidePaths), &error))
+    return Report(kNotDone, report);
   const bool done =
       request.action == Action::kCreate ? WriteLink(request, &error) : RemoveLink(request, &error);
   return done ? kDone : Report(kNotDone, report);

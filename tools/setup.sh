@@ -38,9 +38,10 @@ counters=(valgrind strace hyperfine)
 # dpkg-shlibdeps for the .deb's dependencies, osslsigncode to sign, zip to
 # pack the Windows package (tar and gzip are in every Debian system).
 release=(dpkg-dev osslsigncode zip)
-# A virtual screen for Wine's desktop, a pointer to click on it and a
-# screenshot tool (ImageMagick's import).
-desktop=(xvfb xdotool imagemagick)
+# A virtual screen for Wine's desktop and for a Linux one (caja's, on a session
+# bus from dbus-launch), a pointer to click on them and a screenshot tool
+# (ImageMagick's import).
+desktop=(xvfb xdotool imagemagick caja dbus-x11)
 
 case "${1:-test}" in
   demo) packages=("${native[@]}") ;;

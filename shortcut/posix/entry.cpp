@@ -4,6 +4,7 @@
 #include "shortcut/request.h"
 
 #include <stdint.h>
+#include <string.h>
 
 namespace shortcut {
 namespace {
@@ -11,18 +12,11 @@ namespace {
 const char kLinkEnding[] = ".lnk";
 const char kEntryEnding[] = ".desktop";
 
-size_t LengthOf(const char* text) {
-  size_t n = 0;
-  while (text[n] != 0)
-    ++n;
-  return n;
-}
-
 // Whether `name` ends in `ending` with something before it; in any ASCII case
 // when `anyCase`, else exactly.
 bool EndsIn(const char* name, const char* ending, bool anyCase) {
-  const size_t n = LengthOf(name);
-  const size_t e = LengthOf(ending);
+  const size_t n = strlen(name);
+  const size_t e = strlen(ending);
   if (n <= e) return false;
   for (size_t i = 0; i < e; ++i) {
     const char c = name[n - e + i];
@@ -78,7 +72,7 @@ void PutArgument(Text* out, const char* text) {
 bool EntryFileName(const char* name, Text* out) {
   out->length = 0;
   out->full = false;
-  const size_t n = LengthOf(name);
+  const size_t n = strlen(name);
   if (EndsIn(name, kEntryEnding, false)) {
     Put(out, name, n);
   } else {
@@ -89,7 +83,7 @@ bool EntryFileName(const char* name, Text* out) {
 }
 
 size_t DisplayLength(const char* name) {
-  const size_t n = LengthOf(name);
+  const size_t n = strlen(name);
   if (EndsIn(name, kEntryEnding, false)) return n - (sizeof kEntryEnding - 1);
   if (EndsIn(name, kLinkEnding, true)) return n - (sizeof kLinkEnding - 1);
   return n;
@@ -200,7 +194,8 @@ bool EntryText(Text* out, const char* name, size_t nameLength, const char* targe
   Put(out, "Name=");
   PutStringValue(out, name, nameLength);
   if (application) {
-    Put(out, "\nExec=");
+    // Without an icon desktops show the entry as a page of text.
+    Put(out, "\nIcon=application-x-executable\nExec=");
     PutExecValue(out, target);
     // The folder: the target up to its last "/", or "/" directly below the root.
     const char* slash = target;

@@ -56,7 +56,8 @@ void PutFileUrl(Text* out, const char* absolutePath);
 
 // The whole entry for the absolute path `target`, shown as the first
 // `nameLength` bytes of `name`. An application is started by Exec= in its own
-// folder (Path=); anything else is opened through a file URL (Type=Link).
+// folder (Path=) and shown with the freedesktop icon of a program, which
+// every icon theme has; anything else is opened through a file URL (Type=Link).
 // False when the entry does not fit in `out`.
 bool EntryText(Text* out, const char* name, size_t nameLength, const char* target,
                bool application);

@@ -14,6 +14,9 @@
 #include "shortcut/posix/save.h"
 
 namespace shortcut {
+
+const Paths kSidePaths = Paths::kLinux;
+
 namespace {
 
 // The paths and the entry, in buffers of their own: no heap. An entry's values
@@ -28,7 +31,7 @@ char entry[8 * PATH_MAX + 1024];
 // the current directory.
 bool Absolute(const char* value, char* buffer, Message* error) {
   Text path = TextIn(buffer, PATH_MAX);
-  if (value[0] != '/' && value[0] != '\\' && getcwd(cwd, sizeof cwd) == nullptr)
+  if (value[0] != '/' && getcwd(cwd, sizeof cwd) == nullptr)
     return Fail(error, "cannot resolve ", value, ": ", strerror(errno));
   if (!AbsolutePath(value, cwd, &path))
     return Fail(error, "cannot resolve ", value, ": ", strerror(ENAMETOOLONG));
@@ -36,10 +39,13 @@ bool Absolute(const char* value, char* buffer, Message* error) {
 }
 
 // A regular file that this user may run: the desktop looks the program up the
-// same way and refuses an entry whose program it cannot run.
+// same way and refuses an entry whose program it cannot run. A target that
+// is not there yet is taken for the program that an installer puts there
+// after making its shortcuts.
 bool IsProgram(const char* target) {
   struct stat about;
-  return stat(target, &about) == 0 && S_ISREG(about.st_mode) && access(target, X_OK) == 0;
+  if (stat(target, &about) != 0) return errno == ENOENT;
+  return S_ISREG(about.st_mode) && access(target, X_OK) == 0;
 }
 
 bool CheckText(const char* what, const char* text, Message* error) {
@@ -53,9 +59,9 @@ bool IsFolder(const char* path) {
   return stat(path, &about) == 0 && S_ISDIR(about.st_mode);
 }
 
-} // namespace
-
-bool WriteLink(const Request& request, Message* error) {
+// The request's two paths made absolute, and the entry's name in `entryName`
+// with the folder cut from `filePath`: the same for a creation and a removal.
+bool Prepare(const Request& request, Message* error) {
   if (!Absolute(request.target, targetPath, error) || !Absolute(request.file, filePath, error))
     return false;
   const char* name = LastStep(filePath);
@@ -65,22 +71,30 @@ bool WriteLink(const Request& request, Message* error) {
   // comes before a colon, so in "C:Tool.lnk" it is part of the name.
   if (!CheckShortcutName(name, error)) return false;
   if (IsEndingAlone(name)) return Fail(error, "the shortcut's name is only the ending: ", name);
-  if (!CheckText("the target", targetPath, error) || !CheckText("the shortcut's name", name, error))
-    return false;
-
+  if (!CheckText("the shortcut's name", name, error)) return false;
   Text file = TextIn(entryName, sizeof entryName);
+  if (!EntryFileName(name, &file))
+    return Fail(error, "cannot create an entry for ", request.file, ": ", strerror(ENAMETOOLONG));
+  return true;
+}
+
+} // namespace
+
+bool WriteLink(const Request& request, Message* error) {
+  if (!Prepare(request, error) || !CheckText("the target", targetPath, error)) return false;
+  const char* name = LastStep(filePath);
   Text text = TextIn(entry, sizeof entry);
-  if (!EntryFileName(name, &file) ||
-      !EntryText(&text, name, DisplayLength(name), targetPath, IsProgram(targetPath)))
+  if (!EntryText(&text, name, DisplayLength(name), targetPath, IsProgram(targetPath)))
     return Fail(error, "cannot create an entry for ", request.file, ": ", strerror(ENAMETOOLONG));
   CutToFolder(filePath);
   if (!IsFolder(filePath)) return Fail(error, "no such folder: ", filePath);
   return SaveEntry(filePath, entryName, entry, text.length, error);
 }
 
-// Removal is written next; until then the tool says so and changes nothing.
 bool RemoveLink(const Request& request, Message* error) {
-  return Fail(error, "removal is not available yet: ", request.file);
+  if (!Prepare(request, error)) return false;
+  CutToFolder(filePath);
+  return RemoveEntry(filePath, entryName, targetPath, error);
 }
 
 } // namespace shortcut

@@ -2,6 +2,8 @@
 // Texts in fixed buffers, and the request's paths as absolute POSIX paths.
 #include "shortcut/posix/path.h"
 
+#include <string.h>
+
 namespace shortcut {
 
 Text TextIn(char* buffer, size_t capacity) {
@@ -21,10 +23,7 @@ void Put(Text* text, const char* bytes, size_t count) {
 }
 
 void Put(Text* text, const char* bytes) {
-  size_t n = 0;
-  while (bytes[n] != 0)
-    ++n;
-  Put(text, bytes, n);
+  Put(text, bytes, strlen(bytes));
 }
 
 void Put(Text* text, char byte) {
@@ -34,7 +33,7 @@ void Put(Text* text, char byte) {
 namespace {
 
 bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
+  return c == '/';
 }
 
 // Takes the last step off an absolute path, never its root.

@@ -25,9 +25,9 @@ void Put(Text* text, const char* bytes, size_t count);
 void Put(Text* text, const char* bytes);
 void Put(Text* text, char byte);
 
-// A request's path as an absolute, normal POSIX path in `out`: every
-// backslash is a path separator (the launcher joins its pieces with
-// backslashes on every system), a relative path is taken from `cwd`, "." and
+// A request's path as an absolute, normal POSIX path in `out`: only "/"
+// separates steps (a backslash is an ordinary character of a Linux name),
+// a relative path is taken from `cwd`, "." and
 // empty steps go, ".." takes the step before it away (never past the root). A
 // path that ends in a separator, ".", or ".." keeps one "/" at its end, as it
 // names a folder. False when the result does not fit.

@@ -11,6 +11,9 @@
 #include "shortcut/win/words.h"
 
 namespace shortcut {
+
+const Paths kSidePaths = Paths::kWindows;
+
 namespace {
 
 // The objects are not released one by one: the process ends right after,

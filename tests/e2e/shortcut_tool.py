@@ -13,6 +13,10 @@ import tempfile
 
 import harness
 
+# The icon of every application entry: the freedesktop name of a program's
+# icon, which every icon theme has.
+ICON = "application-x-executable"
+
 # The Shell Link header: its size and the class of the shell's link object.
 LINK_HEADER_SIZE = 0x4C
 LINK_CLSID = bytes.fromhex("0114020000000000c000000000000046")
@@ -114,9 +118,8 @@ def as_nobody():
 
 
 # One table of awkward texts. Each gives a folder and a program in it, a plain
-# file beside it and the shortcuts' names. A backslash is a separator in every
-# request (pinlink joins with it), so in a path it makes a subfolder and in a
-# name it stands as a blank.
+# file beside it and the shortcuts' names. A backslash separates a path's steps
+# on Windows and is an ordinary character of a name on Linux.
 AWKWARD = [
     "plain",
     "two  blanks",

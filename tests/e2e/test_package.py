@@ -191,7 +191,7 @@ class DebianPackage(Package):
         self.assert_marker(self.scratch.work)
         # pinlink, started through its link in /usr/bin, finds the tool beside
         # the program in /usr/libexec/pinlink-kovra.
-        subprocess.run(["pinlink", "app\\tool;Tool.lnk"], cwd=self.scratch.work, env=env, check=True,
+        subprocess.run(["pinlink", "app/tool;Tool.lnk"], cwd=self.scratch.work, env=env, check=True,
                        timeout=60)
         entry = harness.read(os.path.join(self.scratch.desktop, "Tool.desktop")).decode()
         self.assertIn("Name=Tool\n", entry)

@@ -13,7 +13,8 @@ import unittest
 import uuid
 
 import harness
-from shortcut_tool import as_nobody, entry_mode, read_shell_link, run_tool, tool_dir, tree
+from shortcut_tool import (ICON, as_nobody, entry_mode, read_shell_link, run_tool, tool_dir,
+                           tree)
 
 
 class ThroughPinlink(harness.Case):
@@ -37,15 +38,18 @@ class ThroughPinlink(harness.Case):
         self.make_program("app dir/$tool 100%")
         self.make_program("read me.txt", stat.S_IRUSR | stat.S_IWUSR)
         cases = [
-            (b"app\\tool;Tool.lnk", "Tool.desktop",
-             "Type=Application\nName=Tool\nExec=\"%s/app/tool\"\nPath=%s/app\n" % (work, work)),
-            (b"app dir\\$tool 100%;My Tool.LNK", "My Tool.desktop",
-             "Type=Application\nName=My Tool\nExec=env \"%s/app dir/\\\\$tool 100%%%%\"\n"
-             "Path=%s/app dir\n" % (work, work)),
+            (b"app/tool;Tool.lnk", "Tool.desktop",
+             "Type=Application\nName=Tool\nIcon=%s\nExec=\"%s/app/tool\"\nPath=%s/app\n"
+             % (ICON, work, work)),
+            (b"app dir/$tool 100%;My Tool.LNK", "My Tool.desktop",
+             "Type=Application\nName=My Tool\nIcon=%s\nExec=env \"%s/app dir/\\\\$tool 100%%%%\"\n"
+             "Path=%s/app dir\n" % (ICON, work, work)),
             (b"read me.txt;Read me", "Read me.desktop",
              "Type=Link\nName=Read me\nURL=file://%s/read%%20me.txt\n" % work),
+            # An installer may make the shortcut before the program.
             (b"missing;Gone.lnk", "Gone.desktop",
-             "Type=Link\nName=Gone\nURL=file://%s/missing\n" % work),
+             "Type=Application\nName=Gone\nIcon=%s\nExec=\"%s/missing\"\nPath=%s\n"
+             % (ICON, work, work)),
         ]
         desktop = self.scratch.desktop
         for tail, name, body in cases:
@@ -104,12 +108,12 @@ class ThroughPinlink(harness.Case):
 
     def test_requests_the_tool_refuses_leave_nothing(self):
         # An empty name leaves the shortcut file as the desktop folder and a
-        # backslash, which names no file: the tool refuses the request rather
+        # separator, which names no file: the tool refuses the request rather
         # than write its shortcut somewhere else, and pinlink still ends with 0.
         self.make_program("app/tool")
         places = sorted({self.scratch.work, self.scratch.home, self.scratch.desktop})
         before = [tree(p) for p in places]
-        for tail in [b"app\\tool;", b";"]:
+        for tail in [b"app\\tool;" if harness.WINE else b"app/tool;", b";"]:
             with self.subTest(tail=tail):
                 self.assertEqual(self.pinlink(tail), 0)
                 self.assertEqual([tree(p) for p in places], before)
@@ -118,13 +122,16 @@ class ThroughPinlink(harness.Case):
 class CommandLine(harness.Case):
     def test_the_tool_reads_its_command_line_by_the_windows_rules(self):
         # pinlink doubles a backslash that stands before a closing quotation
-        # mark, so that it stays a backslash; the tool gets the folder itself.
-        folder = self.scratch.path("docs dir")
+        # mark, so that it stays a backslash: on Windows the tool gets the
+        # folder itself, natively a folder whose name ends in a backslash.
+        folder = self.scratch.path("docs dir" if harness.WINE else "docs dir\\")
         os.makedirs(folder)
         links = os.path.join(self.scratch.root, "links")
         os.makedirs(links)
-        line = b'shortcut /A:C /T:"%s\\\\" /F:"%s\\Docs.lnk"' % (
-            harness.system_path(folder).encode(), harness.system_path(links).encode())
+        target = harness.system_path(folder).rstrip("\\")
+        line = b'shortcut /A:C /T:"%s\\\\" /F:"%s%sDocs.lnk"' % (
+            target.encode(), harness.system_path(links).encode(),
+            b"\\" if harness.WINE else b"/")
         self.assertEqual(harness.run("shortcut", line=line, cwd=self.scratch.work,
                                      scratch=self.scratch), 0)
         if harness.WINE:
@@ -133,7 +140,7 @@ class CommandLine(harness.Case):
             self.assertEqual(working.lower(), harness.system_path(folder).lower())
         else:
             entry = harness.read(os.path.join(links, "Docs.desktop")).decode()
-            self.assertIn("URL=file://%s/\n" % folder.replace(" ", "%20"), entry)
+            self.assertIn("URL=file://%s%%5C\n" % folder[:-1].replace(" ", "%20"), entry)
 
 
 class Reports(harness.Case):
@@ -213,7 +220,7 @@ class Reports(harness.Case):
         code, lines, _ = run_tool(["/A:C", "/T:t", "/F:" + os.path.dirname(entry) + "/Tool.lnk"],
                                   self.scratch.work)
         self.assertEqual((code, lines), (0, []))
-        self.assertIn(b"\nURL=file://", harness.read(entry))
+        self.assertIn(b"\nType=Application\n", harness.read(entry))
 
     @unittest.skipIf(harness.WINE, "Wine lets root write anywhere; the native run covers this")
     def test_a_desktop_it_may_not_write_to(self):

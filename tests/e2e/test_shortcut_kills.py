@@ -82,13 +82,14 @@ class KilledSaves(harness.Case):
 
     def test_a_kill_between_naming_and_rename_is_mended_by_the_next_run(self):
         # The one moment that leaves a file behind: the new entry is complete
-        # under its hidden temporary name. The next run for the entry replaces it.
+        # under its hidden temporary name, marked in the lock. The next run for
+        # the entry removes it.
         old_text = self.start_with(True)
         self.assertEqual(self.killed_at("renameat", 1), -signal.SIGKILL)
         names = sorted(os.listdir(self.scratch.desktop))
         self.assertEqual(len(names), 2, names)
         self.assertEqual(names[1], "Big.desktop")
-        self.assertRegex(names[0], r"^\.~sc[0-9a-f]{8}$")
+        self.assertRegex(names[0], r"^\.~sc[0-9a-f]{16}$")
         self.assertEqual(harness.read(self.entry), old_text)
         self.assertEqual(harness.read(os.path.join(self.scratch.desktop, names[0])),
                          self.new_text)
@@ -110,6 +111,31 @@ class KilledSaves(harness.Case):
             "strace", "-o", log, "-e", "trace=openat",
             "-e", "inject=openat:error=EOPNOTSUPP:when=%d" % index]), 0)
         self.assertIn("O_CREAT|O_EXCL", harness.read(log).decode())
+        self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
+        self.assertEqual(harness.read(self.entry), self.new_text)
+
+
+    def test_without_unnamed_files_a_kill_after_writing_is_mended_by_the_next_run(self):
+        # The temporary file is named from the start; a kill once the text is
+        # written (at the mode, which only the save sets) leaves it, marked in
+        # the lock, and the next run removes it.
+        log = os.path.join(self.scratch.root, "trace")
+        self.start_with(True)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
+            "strace", "-o", log, "-e", "trace=openat"]), 0)
+        opens = [line for line in harness.read(log).decode().splitlines()
+                 if line.startswith("openat(")]
+        index = 1 + next(i for i, line in enumerate(opens) if "O_TMPFILE" in line)
+        old_text = self.start_with(True)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
+            "strace", "-o", "/dev/null", "-e", "trace=openat,fchmod",
+            "-e", "inject=openat:error=EOPNOTSUPP:when=%d" % index,
+            "-e", "inject=fchmod:signal=KILL:when=1"]), -signal.SIGKILL)
+        names = sorted(os.listdir(self.scratch.desktop))
+        self.assertEqual(len(names), 2, names)
+        self.assertRegex(names[0], r"^\.~sc[0-9a-f]{16}$")
+        self.assertEqual(harness.read(self.entry), old_text)
+        self.assertEqual(self.run_tool(self.new, self.scratch.desktop), 0)
         self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
         self.assertEqual(harness.read(self.entry), self.new_text)
 

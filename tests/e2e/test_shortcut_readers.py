@@ -49,11 +49,11 @@ class ReadersTakeEveryEntry(harness.Case):
         os.chmod(path, mode)
 
     def request(self, target, name):
-        """Runs the tool for the target and the shortcut name on the desktop,
-        both with backslashes as pinlink joins them; returns the entry's path."""
+        """Runs the tool for the target and the shortcut name on the desktop;
+        returns the entry's path."""
         desktop = self.scratch.desktop
-        code, lines, _ = run_tool(["/A:C", "/T:" + target.replace("/", "\\"),
-                                   "/F:" + desktop + "\\" + name + ".lnk"], self.scratch.work)
+        code, lines, _ = run_tool(["/A:C", "/T:" + target,
+                                   "/F:" + desktop + "/" + name + ".lnk"], self.scratch.work)
         self.assertEqual((code, lines), (0, []), name)
         return os.path.join(desktop, name + ".desktop")
 
@@ -83,12 +83,12 @@ class ReadersTakeEveryEntry(harness.Case):
     def test_readers_load_and_start_every_entry_as_written(self):
         cases = []
         for text in AWKWARD:
-            folder = os.path.join(self.scratch.work, "in " + text.replace("\\", "/"))
+            folder = os.path.join(self.scratch.work, "in " + text)
             program = os.path.join(folder, "run " + os.path.basename(folder))
             notes = os.path.join(folder, "notes " + os.path.basename(folder) + ".txt")
             self.make(program, RECORDER, 0o755)
             self.make(notes, b"notes\n", 0o644)
-            name = shortcut_name(text.replace("\\", " "))
+            name = shortcut_name(text)
             cases.append((text, "Application", program, name))
             cases.append((text, "Link", notes, name + " notes"))
         entries = [self.request(target, name) for _, _, target, name in cases]
@@ -128,7 +128,6 @@ class ReadersTakeEveryEntry(harness.Case):
             (program.encode(), b"overlong \xc0\xaf", 2, "not UTF-8 without control characters"),
             (odd, b"Tool", 2, "not UTF-8 without control characters"),
             (latin, b"Tool", 2, "not UTF-8 without control characters"),
-            (b"say \"hi\"", b"Tool", 1, "may not hold a quotation mark"),
         ]
         before = tree(self.scratch.root)
         for target, name, code, words in cases:

@@ -2,14 +2,17 @@
 // Fuzz target: the shortcut tool's request parser and its name rules, which
 // both sides of the tool share.
 //
-// The input, cut at its zero bytes, is the list of arguments. The parser never
-// reads past them; what it accepts agrees with a model of the switches (each
-// of /A:C, /T: and /F: once, in any case and order, nothing else, no quotation
-// mark, no empty value) and points into the
-// arguments; what it refuses gets a line. The name of an accepted request is
-// the last step of its file (after any drive), and the name rules agree with
-// their model: no : < > " | ? *, no byte below 0x20, not empty and not ".lnk"
-// alone in any case.
+// The input, cut at its zero bytes, is the list of arguments, read by the
+// Windows rules and by the Linux ones. The parser never reads past them; what
+// it accepts agrees with a model of the switches (a question about the tool
+// anywhere, else each of /A:C or /A:D, /T: and /F: once, in any case and
+// order, nothing else, no empty value, and by the Windows rules no quotation
+// mark) and points into the arguments; what it refuses gets a line. The name
+// of a request to create or remove is the last step of its file (by the
+// Windows rules after a backslash or a slash, or after any drive; by the Linux
+// ones after a slash), and the name rules agree with their model: no
+// : < > " | ? *, no byte below 0x20, not empty and not ".lnk" alone in any
+// case.
 #include "shortcut/request.h"
 #include "tests/fuzz/check.h"
 
@@ -23,8 +26,17 @@ char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// What the model says of the arguments: accepted, with the target and file.
-bool ModelAccepts(const std::vector<std::string>& args, std::string* target, std::string* file) {
+bool IsQuestion(const std::string& arg) {
+  return arg == "/?" || arg == "-h" || arg == "--help" || arg == "--version";
+}
+
+// What the model says of the arguments: accepted, with the target and file
+// (empty for a question about the tool).
+bool ModelAccepts(const std::vector<std::string>& args, bool windows, std::string* target,
+                  std::string* file) {
+  for (const std::string& arg : args) {
+    if (IsQuestion(arg)) return true;
+  }
   const std::string* slots[3] = {nullptr, nullptr, nullptr};
   for (const std::string& arg : args) {
     if (arg.size() < 3 || arg[0] != '/' || arg[2] != ':') return false;
@@ -37,17 +49,19 @@ bool ModelAccepts(const std::vector<std::string>& args, std::string* target, std
   }
   for (const std::string* slot : slots) {
     if (slot == nullptr || slot->size() == 3) return false;
-    if (slot->find('"') != std::string::npos) return false;
+    if (windows && slot->find('"') != std::string::npos) return false;
   }
-  if (slots[0]->size() != 4 || Upper((*slots[0])[3]) != 'C') return false;
+  const char verb = Upper((*slots[0])[3]);
+  if (slots[0]->size() != 4 || (verb != 'C' && verb != 'D')) return false;
   *target = slots[1]->substr(3);
   *file = slots[2]->substr(3);
   return true;
 }
 
-std::string ModelName(const std::string& file) {
-  const size_t separator = file.find_last_of("\\/");
+std::string ModelName(const std::string& file, bool windows) {
+  const size_t separator = file.find_last_of(windows ? "\\/" : "/");
   if (separator != std::string::npos) return file.substr(separator + 1);
+  if (!windows) return file;
   const bool drive = file.size() >= 2 && file[1] == ':' &&
                      ((file[0] >= 'A' && file[0] <= 'Z') || (file[0] >= 'a' && file[0] <= 'z'));
   return drive ? file.substr(2) : file;
@@ -84,29 +98,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     blocks.push_back(block);
   }
 
-  shortcut::Request request = {};
-  static shortcut::Message error;
-  error.length = 0;
-  const bool ok =
-      shortcut::ParseRequest(static_cast<int>(blocks.size()), blocks.data(), &request, &error);
-  std::string target;
-  std::string file;
-  FUZZ_CHECK(ok == ModelAccepts(args, &target, &file));
-  if (ok) {
-    FUZZ_CHECK(request.target == target && request.file == file);
-    bool inside = false;
-    for (char* block : blocks)
-      inside = inside || request.file == block + 3;
-    FUZZ_CHECK(inside);
-    const char* name = shortcut::ShortcutName(request.file);
-    FUZZ_CHECK(name >= request.file && name <= request.file + file.size());
-    FUZZ_CHECK(std::string(name) == ModelName(file));
+  for (const bool windows : {true, false}) {
+    const shortcut::Paths paths = windows ? shortcut::Paths::kWindows : shortcut::Paths::kLinux;
+    shortcut::Request request = {};
+    static shortcut::Message error;
     error.length = 0;
-    FUZZ_CHECK(shortcut::CheckShortcutName(name, &error) == ModelNameMeant(name));
-  }
-  if (error.length > 0 || !ok) {
-    FUZZ_CHECK(error.length > 0 && error.length <= shortcut::Message::kCapacity);
-    FUZZ_CHECK(error.text[error.length] == 0);
+    const bool ok = shortcut::ParseRequest(static_cast<int>(blocks.size()), blocks.data(), paths,
+                                           &request, &error);
+    std::string target;
+    std::string file;
+    FUZZ_CHECK(ok == ModelAccepts(args, windows, &target, &file));
+    const bool job = ok && (request.action == shortcut::Action::kCreate ||
+                            request.action == shortcut::Action::kRemove);
+    FUZZ_CHECK(!ok || job == file.size() > 0);
+    if (job) {
+      FUZZ_CHECK(request.target == target && request.file == file);
+      bool inside = false;
+      for (char* block : blocks)
+        inside = inside || request.file == block + 3;
+      FUZZ_CHECK(inside);
+      const char* name = shortcut::ShortcutName(request.file, paths);
+      FUZZ_CHECK(name >= request.file && name <= request.file + file.size());
+      FUZZ_CHECK(std::string(name) == ModelName(file, windows));
+      error.length = 0;
+      FUZZ_CHECK(shortcut::CheckShortcutName(name, &error) == ModelNameMeant(name));
+    }
+    if (error.length > 0 || !ok) {
+      FUZZ_CHECK(error.length > 0 && error.length <= shortcut::Message::kCapacity);
+      FUZZ_CHECK(error.text[error.length] == 0);
+    }
   }
   for (char* block : blocks)
     delete[] block;

@@ -202,10 +202,12 @@ TEST(Entry, AProgramIsStartedInItsOwnFolder) {
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=My Tool\n"
+            "Icon=application-x-executable\n"
             "Exec=\"/srv/setup/app dir/tool \\\\$1\"\n"
             "Path=/srv/setup/app dir\n");
   EXPECT_EQ(EntryText("root", "/tool", true),
-            "[Desktop Entry]\nType=Application\nName=root\nExec=\"/tool\"\nPath=/\n");
+            "[Desktop Entry]\nType=Application\nName=root\nIcon=application-x-executable\n"
+            "Exec=\"/tool\"\nPath=/\n");
 }
 
 TEST(Entry, AnythingElseIsAFileLink) {

@@ -3,10 +3,11 @@
 
 Run with Debian's /usr/bin/python3, which has the GLib bindings. Reads a JSON
 list of {"entry": path, "record": path} from stdin and writes one JSON result
-per entry to stdout: for an application entry, whether GDesktopAppInfo loads
-it, its name, and whether launching it succeeded (the launched program writes
-the record file; the caller reads it); for a link entry, its name and the path
-of its URL as GLib decodes it.
+per entry to stdout: for an application entry, its Exec= split into words by
+g_shell_parse_argv, its Path=, whether GDesktopAppInfo loads it, its name, and
+whether launching it succeeded (the launched program writes the record file;
+the caller reads it); for a link entry, its name and the path of its URL as
+GLib decodes it.
 """
 
 import json
@@ -29,6 +30,8 @@ def read(entry, record):
         url = keys.get_string(group, GLib.KEY_FILE_DESKTOP_KEY_URL)
         result["path"] = Gio.File.new_for_uri(url).get_path()
         return result
+    result["argv"] = GLib.shell_parse_argv(keys.get_string(group, GLib.KEY_FILE_DESKTOP_KEY_EXEC))[1]
+    result["folder"] = keys.get_string(group, GLib.KEY_FILE_DESKTOP_KEY_PATH)
     try:
         info = Gio.DesktopAppInfo.new_from_filename(entry)
     except TypeError:  # the bindings raise where the constructor returns NULL

@@ -31,15 +31,8 @@ protected:
     fs::create_directory(root_ / "app");
   }
 
-  // A path below the scratch directory, written with backslashes as the
-  // launcher joins them.
-  std::string Joined(const std::string& relative) const {
-    std::string path = root_.string() + "\\" + relative;
-    for (char& c : path) {
-      if (c == '/') c = '\\';
-    }
-    return path;
-  }
+  // A path below the scratch directory.
+  std::string Joined(const std::string& relative) const { return root_.string() + "/" + relative; }
 
   void MakeFile(const std::string& relative, fs::perms mode) const {
     std::ofstream(root_ / relative) << "#!/bin/sh\n";
@@ -84,7 +77,7 @@ TEST_F(Link, AProgramBecomesAnApplicationEntry) {
   ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
   EXPECT_EQ(Desktop(), std::vector<std::string>{"Tool.desktop"});
   EXPECT_EQ(Read("Desktop/Tool.desktop"), "[Desktop Entry]\nType=Application\nName=Tool\n"
-                                          "Exec=\"" +
+                                          "Icon=application-x-executable\nExec=\"" +
                                               (root_ / "app/tool").string() +
                                               "\"\n"
                                               "Path=" +
@@ -93,8 +86,9 @@ TEST_F(Link, AProgramBecomesAnApplicationEntry) {
 }
 
 TEST_F(Link, AnythingElseBecomesALinkEntry) {
-  // A file this user may run makes a program; a folder, a plain file and a
-  // target that does not exist are opened through their file URL.
+  // A file this user may run makes a program, and so does a target that is
+  // not there yet (an installer may make its shortcuts first); a folder, a
+  // plain file and a path below a file are opened through their file URL.
   MakeFile("app/others", fs::perms::owner_read | fs::perms::owner_exec);
   MakeFile("app/plain", fs::perms::owner_read | fs::perms::owner_write);
   const struct {
@@ -104,7 +98,8 @@ TEST_F(Link, AnythingElseBecomesALinkEntry) {
       {"app/others", "Type=Application\n"},
       {"app/plain", "Type=Link\n"},
       {"app", "Type=Link\n"},
-      {"app/missing", "Type=Link\n"},
+      {"app/plain/below", "Type=Link\n"},
+      {"app/missing", "Type=Application\n"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -112,7 +107,7 @@ TEST_F(Link, AnythingElseBecomesALinkEntry) {
     const std::string text = Read("Desktop/Tool.desktop");
     EXPECT_NE(text.find(c.type), std::string::npos) << c.target << ":\n" << text;
   }
-  EXPECT_NE(Read("Desktop/Tool.desktop").find("URL=file://" + root_.string() + "/app/missing\n"),
+  EXPECT_NE(Read("Desktop/Tool.desktop").find("Exec=\"" + root_.string() + "/app/missing\"\n"),
             std::string::npos);
 }
 
@@ -120,7 +115,7 @@ TEST_F(Link, PathsAreMadeAbsoluteAndNormal) {
   MakeFile("app/tool", fs::perms::owner_all);
   std::string error;
   // The launcher puts the current directory in front of an absolute target too.
-  ASSERT_TRUE(Write("app\\.\\..\\app\\tool", "Desktop\\\\Tool.lnk", &error)) << error;
+  ASSERT_TRUE(Write("app/./../app/tool", "Desktop//Tool.lnk", &error)) << error;
   EXPECT_NE(Read("Desktop/Tool.desktop").find("Exec=\"" + (root_ / "app/tool").string() + "\"\n"),
             std::string::npos);
 }
@@ -226,15 +221,19 @@ TEST_F(Link, AFileThatIsNoEntryStaysAsItIs) {
   EXPECT_EQ(Read("notes"), "mine");
 }
 
-TEST_F(Link, WhatKilledRunsLeftIsRemoved) {
+TEST_F(Link, NoFileOfTheTemporaryFormIsRemovedWithoutAMark) {
+  // Only a killed run's mark in the lock names a leftover; the folder is not
+  // searched, and a file of that form that no mark names stays.
   MakeFile("app/tool", fs::perms::owner_all);
-  std::ofstream(root_ / "Desktop/.~sc0123abcd") << "[Desktop Entry]\n";
-  std::ofstream(root_ / "Desktop/.~scmine") << "the user's";
+  std::ofstream(root_ / "Desktop/.~sc0123456789abcdef") << "[Desktop Entry]\n";
+  std::ofstream(root_ / "Desktop/.~sc0123abcd") << "the user's";
   std::string error;
+  ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
   ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
   std::vector<std::string> names = Desktop();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".~scmine", "Tool.desktop"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{".~sc0123456789abcdef", ".~sc0123abcd", "Tool.desktop"}));
 }
 
 TEST_F(Link, AWriteThatTakesNoByteSaysSo) {
@@ -261,13 +260,13 @@ TEST_F(Link, AWriteThatTakesNoByteSaysSo) {
 }
 
 TEST_F(Link, AFolderLockedTooLongIsReportedAndLeftAlone) {
-  // The wait for the lock ends in EINTR when its time is up.
+  // The tries for the lock end in EWOULDBLOCK when its time is up.
   MakeFile("app/tool", fs::perms::owner_all);
   std::string error;
   ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
   const std::string before = Read("Desktop/Tool.desktop");
   MakeFile("app/other", fs::perms::owner_all);
-  shortcut::ToolSeamFailAt(shortcut::kToolFlock, 1, EINTR);
+  shortcut::ToolSeamFailAt(shortcut::kToolFlock, 1, EWOULDBLOCK);
   EXPECT_FALSE(Write("app/other", "Desktop/Tool.lnk", &error));
   EXPECT_NE(error.find("another run kept it locked for 60 seconds"), std::string::npos) << error;
   EXPECT_EQ(Read("Desktop/Tool.desktop"), before);

@@ -16,17 +16,20 @@ TEST(Path, RequestPathsBecomeAbsoluteAndNormal) {
     const char* path;
   } cases[] = {
       {"/opt/tool", "/home", "/opt/tool"},
-      {"app\\tool", "/srv/work", "/srv/work/app/tool"},
-      {"app\\.\\..\\app\\tool", "/srv", "/srv/app/tool"},
-      {"\\srv\\\\x", "/", "/srv/x"},
+      {"app/tool", "/srv/work", "/srv/work/app/tool"},
+      {"app/./../app/tool", "/srv", "/srv/app/tool"},
+      {"/srv//x", "/", "/srv/x"},
+      // A backslash is an ordinary character of a name.
+      {"back\\slash\\x", "/w", "/w/back\\slash\\x"},
+      {"\\srv", "/w", "/w/\\srv"},
       {"../../../../x", "/a/b", "/x"},
       {"x", "/", "/x"},
-      {"docs dir\\", "/w", "/w/docs dir/"},
+      {"docs dir/", "/w", "/w/docs dir/"},
       {"docs/.", "/w", "/w/docs/"},
       {"a/b/..", "/w", "/w/a/"},
       {"..", "/", "/"},
       {"/", "/w", "/"},
-      {"\\\\server\\share\\x", "/w", "/server/share/x"},
+      {"//server/share/x", "/w", "/server/share/x"},
   };
   for (const auto& c : cases) {
     char buffer[256];

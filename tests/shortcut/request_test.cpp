@@ -65,8 +65,8 @@ TEST(Request, AcceptsCompleteRequests) {
     SCOPED_TRACE(&c - kAccepted);
     shortcut::Request request = {};
     shortcut::Message error = {};
-    const bool ok =
-        shortcut::ParseRequest(static_cast<int>(c.args.size()), c.args.data(), &request, &error);
+    const bool ok = shortcut::ParseRequest(static_cast<int>(c.args.size()), c.args.data(),
+                                           shortcut::Paths::kWindows, &request, &error);
     ASSERT_TRUE(ok) << error.text;
     EXPECT_EQ(request.target, c.target);
     EXPECT_EQ(request.file, c.file_or_error);
@@ -78,8 +78,8 @@ TEST(Request, RefusesOthersWithOneLine) {
     SCOPED_TRACE(&c - kRefused);
     shortcut::Request request = {};
     shortcut::Message error = {};
-    const bool ok =
-        shortcut::ParseRequest(static_cast<int>(c.args.size()), c.args.data(), &request, &error);
+    const bool ok = shortcut::ParseRequest(static_cast<int>(c.args.size()), c.args.data(),
+                                           shortcut::Paths::kWindows, &request, &error);
     EXPECT_FALSE(ok);
     const std::string line(error.text, error.length);
     EXPECT_NE(line.find(c.file_or_error), std::string::npos) << line;
@@ -87,21 +87,36 @@ TEST(Request, RefusesOthersWithOneLine) {
   }
 }
 
-// The shortcut's own name in a /F: value, and which names the tool takes.
+// On Linux a quotation mark is an ordinary character of a name.
+TEST(Request, LinuxPathsMayHoldQuotationMarks) {
+  const char* const args[] = {"/A:C", "/T:/srv/a\"b\\", "/F:/home/u/Desktop/say \"hi\""};
+  shortcut::Request request = {};
+  shortcut::Message error = {};
+  ASSERT_TRUE(shortcut::ParseRequest(3, args, shortcut::Paths::kLinux, &request, &error))
+      << error.text;
+  EXPECT_STREQ(request.target, "/srv/a\"b\\");
+  EXPECT_STREQ(shortcut::ShortcutName(request.file, shortcut::Paths::kLinux), "say \"hi\"");
+  EXPECT_FALSE(shortcut::ParseRequest(3, args, shortcut::Paths::kWindows, &request, &error));
+}
+
+// The shortcut's own name in a /F: value, by Windows' rules and by Linux's,
+// and which names the tool takes.
 const struct {
   const char* file;
-  const char* name;
+  const char* windows;
+  const char* on_linux;
 } kNames[] = {
-    {"C:\\Users\\user\\Desktop\\Tool.lnk", "Tool.lnk"},
-    {"/home/user/Desktop/My Tool", "My Tool"},
-    {"C:Tool.lnk", "Tool.lnk"},
-    {"Tool.lnk", "Tool.lnk"},
-    {"C:\\x/y\\z", "z"},
-    {"C:", ""},
-    {"C:\\Desktop\\", ""},
-    {"/home/user/Desktop/", ""},
-    {"1:x", "1:x"},
-    {"\\\\server\\share\\a:b", "a:b"},
+    {"C:\\Users\\user\\Desktop\\Tool.lnk", "Tool.lnk", "C:\\Users\\user\\Desktop\\Tool.lnk"},
+    {"/home/user/Desktop/My Tool", "My Tool", "My Tool"},
+    {"C:Tool.lnk", "Tool.lnk", "C:Tool.lnk"},
+    {"Tool.lnk", "Tool.lnk", "Tool.lnk"},
+    {"C:\\x/y\\z", "z", "y\\z"},
+    {"C:", "", "C:"},
+    {"C:\\Desktop\\", "", "C:\\Desktop\\"},
+    {"/home/user/Desktop/", "", ""},
+    {"/home/back\\slash", "slash", "back\\slash"},
+    {"1:x", "1:x", "1:x"},
+    {"\\\\server\\share\\a:b", "a:b", "\\\\server\\share\\a:b"},
 };
 
 const char* const kMeant[] = {
@@ -133,8 +148,10 @@ const struct {
 };
 
 TEST(Request, TheNameIsTheLastStepAfterAnyDrive) {
-  for (const auto& c : kNames)
-    EXPECT_STREQ(shortcut::ShortcutName(c.file), c.name) << c.file;
+  for (const auto& c : kNames) {
+    EXPECT_STREQ(shortcut::ShortcutName(c.file, shortcut::Paths::kWindows), c.windows) << c.file;
+    EXPECT_STREQ(shortcut::ShortcutName(c.file, shortcut::Paths::kLinux), c.on_linux) << c.file;
+  }
 }
 
 TEST(Request, NamesNoUserMeantAreRefusedWithOneLine) {
@@ -151,7 +168,7 @@ TEST(Request, NamesNoUserMeantAreRefusedWithOneLine) {
 }
 
 TEST(Request, ANameNoUserMeantEndsTheRunWithCode2) {
-  const char* const args[] = {"/A:C", "/T:x", "/F:C:\\Desktop\\Tool.lnk:x"};
+  const char* const args[] = {"/A:C", "/T:x", "/F:/home/u/Desktop/Tool.lnk:x"};
   shortcut::Message report = {};
   shortcut::Message output = {};
   EXPECT_EQ(shortcut::Run(3, args, &report, &output), shortcut::kNotDone);
@@ -177,8 +194,8 @@ TEST(Request, TheActionOrAQuestionDecidesTheJob) {
   for (const auto& c : kAsked) {
     shortcut::Request request = {};
     shortcut::Message error = {};
-    ASSERT_TRUE(
-        shortcut::ParseRequest(static_cast<int>(c.args.size()), c.args.data(), &request, &error))
+    ASSERT_TRUE(shortcut::ParseRequest(static_cast<int>(c.args.size()), c.args.data(),
+                                       shortcut::Paths::kLinux, &request, &error))
         << c.args[0] << ": " << error.text;
     EXPECT_EQ(request.action, c.action) << c.args[0];
   }
