@@ -20,20 +20,12 @@ struct TargetJoin {
   uint32_t tail;
 };
 
-// Whether the zero-terminated path is whole, so that no folder goes before it:
-// X:\, X:/, two leading separators (\\server\share, //server, \\?\) on
-// Windows; a leading "/" in the POSIX layer.
+// Whether the zero-terminated path is whole, so that no folder goes before it.
 bool IsWholePath(const char* path);
 
-// Where a target stands relative to the current directory, decided as the
-// system reads a path and without asking it anything. The target is
-// zero-terminated; the directory is directoryLength bytes. The rules are
-// written out in docs/command.md ("How the target is joined").
+// The joins of a zero-terminated target to the current directory and of a name
+// to the desktop, decided on the text alone as docs/command.md says.
 TargetJoin JoinTarget(const char* directory, uint32_t directoryLength, const char* target);
-
-// Where a shortcut name stands relative to the desktop: a whole name as it
-// stands, any other (rooted and drive-relative ones too) behind the desktop
-// and a separator.
 TargetJoin JoinName(const char* desktop, uint32_t desktopLength, const char* name);
 
 // How many blanks and tabs at the start of the command tail the launcher

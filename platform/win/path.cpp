@@ -39,9 +39,10 @@ bool IsWholePath(const char* path) {
   return path[0] != 0 && path[1] == ':' && IsSeparator(path[2]);
 }
 
-// The rules are written out in docs/command.md. Of another drive this process
-// knows no current directory, so a drive-relative path there starts at its
-// root.
+// The rules are in docs/command.md. Windows keeps each other drive's current
+// directory in a hidden "=X:" variable of the environment, an undocumented
+// record; the join reads the text alone, so X:x.exe on another drive starts at
+// X:\.
 TargetJoin JoinTarget(const char* directory, uint32_t directoryLength, const char* target) {
   TargetJoin join = {directory, directoryLength, true, 0};
   if (IsWholePath(target)) return TargetJoin{target, 0, false, 0};

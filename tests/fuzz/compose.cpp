@@ -19,10 +19,7 @@
 // with the joined target and /F: with the joined name. Every text lives in a
 // block of its exact size, so that AddressSanitizer sees any byte read or
 // written out of bounds.
-#include "launcher/compose.h"
-#include "launcher/desktop.h"
-#include "launcher/launch.h"
-#include "launcher/split.h"
+#include "launcher/pinlink.h"
 #include "platform/posix/cmdline.h"
 #include "tests/fuzz/check.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
-// Composition of the tool's command line from its twelve pieces.
-#include "launcher/compose.h"
+// The tool's command line: shortcut /A:C /T:"<target path>" /F:"<name path>",
+// each path joined and quoted as docs/command.md says.
+#include "launcher/pinlink.h"
 
 #include "platform/api.h"
 #include "platform/copy.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-// The fixed pieces, each a counted text without a terminator.
 const char kHead[] = "shortcut /A:C /T:";
 const char kNameSwitch[] = " /F:";
 const char kQuote = '"';
@@ -30,11 +30,9 @@ char* AppendBackslashes(char* out, uint32_t count) {
   return out;
 }
 
-// The backslash characters that end the bytes from path to end, counted by
-// the characters of the ANSI code page: the second byte of a double-byte
-// character may be 0x5C, and is no backslash. path must begin a character.
-// Only bytes whose last is 0x5C can end in one, and only they are walked,
-// from their start, where alone the bytes of a character can be told apart.
+// The backslashes that end path..end, counted by characters: the second byte
+// of a double-byte character may be 0x5C. Characters are told apart only from
+// the start, so only a run whose last byte is 0x5C is walked.
 uint32_t TrailingBackslashes(const char* path, const char* end) {
   uint32_t run = 0;
   if (path == end || end[-1] != kBackslash) return 0;
@@ -50,14 +48,13 @@ uint32_t TrailingBackslashes(const char* path, const char* end) {
   return run;
 }
 
-// The bytes of text before its next quotation mark, or before its end.
+// The next quotation mark, or end.
 const char* NextQuote(const char* p, const char* end) {
   const char* quote = static_cast<const char*>(memchr(p, kQuote, end - p));
   return quote != nullptr ? quote : end;
 }
 
-// Where a piece is read to: its first skip bytes are passed over, and no more
-// than room bytes are written.
+// Where a piece is read to: its first skip bytes passed over, at most room written.
 struct Sink {
   char* out;
   uint32_t skip;
@@ -73,11 +70,8 @@ void Put(Sink& sink, const char* bytes, uint32_t length) {
   sink.out = CopyBytes(sink.out, bytes + skipped, length);
 }
 
-// Reads a target or a name as the Windows argument rules read it: the 2n or
-// 2n+1 backslashes right before a quotation mark become n, every quotation
-// mark is dropped, and all else stays. The runs between the marks begin a
-// character each (no second byte of a character is a quotation mark), and
-// only their ends can change.
+// Reads a target or a name by the Windows argument rules. No second byte of a
+// character is a quotation mark, so each run between marks begins a character.
 void ReadPiece(Text text, Sink& sink) {
   const char* p = text.bytes;
   const char* const end = text.bytes + text.length;
@@ -93,9 +87,8 @@ void ReadPiece(Text text, Sink& sink) {
   }
 }
 
-// Appends the current directory or the desktop, in which a quotation mark,
-// legal in a Linux name, is written as the Windows rules read one back: the
-// backslashes before it doubled, and one more before it.
+// Appends the directory or the desktop, whose quotation marks (legal in a
+// Linux name) are escaped so that the Windows rules read them back.
 char* AppendEscaped(char* out, Text text) {
   const char* p = text.bytes;
   const char* const end = text.bytes + text.length;
@@ -110,23 +103,8 @@ char* AppendEscaped(char* out, Text text) {
   return out;
 }
 
-// Appends front, the layer's separator when joined is set, and back as read
-// from its byte skip on, all in quotation marks, with the path's trailing
-// backslashes doubled before the closing mark.
-char* AppendQuotedPath(char* out, Text front, bool joined, Text back, uint32_t skip) {
-  *out++ = kQuote;
-  char* path = out;
-  out = AppendEscaped(out, front);
-  if (joined) *out++ = kPathSeparator;
-  Sink sink = {out, skip, UINT32_MAX};
-  ReadPiece(back, sink);
-  out = AppendBackslashes(sink.out, TrailingBackslashes(path, sink.out));
-  *out++ = kQuote;
-  return out;
-}
-
-// The first three bytes of the piece as read, zero-terminated: the most that
-// any form of a path looks at.
+// The first three bytes of the piece as read, zero-terminated: all that the
+// join looks at.
 struct Form {
   char bytes[4];
 };
@@ -136,6 +114,24 @@ Form FormOf(Text piece) {
   Sink sink = {form.bytes, 0, 3};
   ReadPiece(piece, sink);
   return form;
+}
+
+typedef TargetJoin (*JoinRule)(const char* folder, uint32_t folderLength, const char* piece);
+
+// Appends the piece joined to its folder by the rule, in quotation marks, with
+// the trailing backslashes doubled so that the closing mark stays a mark.
+char* AppendJoined(char* out, Text folder, Text piece, JoinRule rule) {
+  const Form form = FormOf(piece);
+  const TargetJoin join = rule(folder.bytes, folder.length, form.bytes);
+  *out++ = kQuote;
+  char* path = out;
+  out = AppendEscaped(out, Text{join.head, join.headLength});
+  if (join.separator) *out++ = kPathSeparator;
+  Sink sink = {out, join.tail, UINT32_MAX};
+  ReadPiece(piece, sink);
+  out = AppendBackslashes(sink.out, TrailingBackslashes(path, sink.out));
+  *out++ = kQuote;
+  return out;
 }
 
 } // namespace
@@ -148,21 +144,14 @@ uint32_t CommandCapacity(const CommandParts& parts) {
 
 uint32_t ComposeCommand(const CommandParts& parts, char* out) {
   char* start = out;
-  const Form target = FormOf(parts.target);
-  const TargetJoin join = JoinTarget(parts.directory.bytes, parts.directory.length, target.bytes);
   out = Append(out, Literal(kHead, sizeof kHead));
-  out = AppendQuotedPath(out, Text{join.head, join.headLength}, join.separator, parts.target,
-                         join.tail);
+  out = AppendJoined(out, parts.directory, parts.target, JoinTarget);
   out = Append(out, Literal(kNameSwitch, sizeof kNameSwitch));
-  const Form name = FormOf(parts.name);
-  const TargetJoin place = JoinName(parts.desktop.bytes, parts.desktop.length, name.bytes);
-  out = AppendQuotedPath(out, Text{place.head, place.headLength}, place.separator, parts.name,
-                         place.tail);
+  out = AppendJoined(out, parts.desktop, parts.name, JoinName);
   return static_cast<uint32_t>(out - start);
 }
 
 Text BuildCommand(const CommandParts& parts, ErrorSlot& slot) {
-  // The command and its zero, in a block of its greatest length.
   char* bytes = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, CommandCapacity(parts) + 1));
   if (bytes == nullptr) {
     RecordFailure(slot, kFailOutOfMemory);

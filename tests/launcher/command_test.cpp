@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: Zlib
 // What the tool is given for a request: the split at the first ";", the
-// quotation marks dropped, the twelve-piece composition with the target
-// joined by its form and the doubled trailing backslashes, the whole command
-// of every length (the refusal past the system's limit is LaunchChild's, in
-// launch_test and pinlink_test), and the arguments the tool reads from it, for
-// every case of the command-line table that this platform's rules of paths
-// decide.
-#include "launcher/compose.h"
-#include "launcher/launch.h"
-#include "launcher/split.h"
+// quotation marks dropped, the composition with the target joined by its form
+// and the doubled trailing backslashes, the whole command of every length (the
+// refusal past the system's limit is LaunchChild's, in start_test and
+// pinlink_test), and the arguments the tool reads from it, for every case of
+// the command-line table that this platform's rules of paths decide.
+#include "launcher/pinlink.h"
 #include "platform/posix/cmdline.h"
 #include "platform/posix/seam.h"
 #include "tests/cases/commandline.h"
