@@ -24,7 +24,7 @@ bool ReadInto(char* out, DWORD capacity, DWORD* result, ErrorSlot& slot) {
   return true;
 }
 
-// Starts the child; true when a process exists.
+// Starts the child; true when a process exists, whatever its code says.
 bool Start(char* line, WORD show, PROCESS_INFORMATION& process, ErrorSlot& slot) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -37,9 +37,13 @@ bool Start(char* line, WORD show, PROCESS_INFORMATION& process, ErrorSlot& slot)
       static_cast<LPSECURITY_ATTRIBUTES>(nullptr), static_cast<LPSECURITY_ATTRIBUTES>(nullptr),
       static_cast<BOOL>(FALSE), static_cast<DWORD>(0), static_cast<LPVOID>(nullptr),
       static_cast<LPCSTR>(nullptr), &startup, &process);
+  // A start can succeed and still leave a code of 1 to 39 (Wine leaves 2 from
+  // its search for the program): recorded as the code says, but a process
+  // that exists is waited for, so that the caller never sees pinlink end
+  // before the tool has.
   if (started.failed) {
     RecordFailure(slot, started.kind);
-    return false;
+    return started.result && process.hProcess != nullptr;
   }
   // A code of 40 or more passes as success by the code alone, yet FALSE means
   // no process exists (193 for a file that is no program).

@@ -19,6 +19,7 @@ import re
 import shutil
 import struct
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -243,6 +244,27 @@ class Relay(harness.Case):
         # What the start-up record held, as the tool itself saw it.
         records = test_pinlink.parse_calls(harness.read(self.scratch.path("shortcut.calls")))
         self.assertEqual(records, [(1, 6, line)])
+
+    def test_pinlink_waits_for_a_tool_whose_start_left_a_stale_code(self):
+        # pinlink and the tool in a folder on C:, pinlink started by the Z:
+        # path of that folder and working in it: Wine's CreateProcessA starts
+        # the tool, returns TRUE and leaves the code 2 of its search. The start
+        # is recorded as failed by its code, yet the process exists, and
+        # pinlink must wait for it all the same.
+        work = tempfile.mkdtemp(dir=os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c"))
+        self.addCleanup(shutil.rmtree, work, True)
+        shutil.copy(harness.program("pinlink"), work)
+        shutil.copy(harness.program("stand-in"), os.path.join(work, "shortcut.exe"))
+        env = harness.environment(self.scratch)
+        env["WINEDEBUG"] = "+relay,+loaddll"
+        argv = ["wine", "Z:" + os.path.join(work, "pinlink.exe").replace("/", "\\"), "a;b"]
+        done = subprocess.run(argv, cwd=work, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=BOUND)
+        calls = own_calls(done.stderr.decode("utf-8", "replace").splitlines(),
+                          os.path.join(work, "pinlink.exe"))
+        names = [c[0] for c in calls]
+        self.assertEqual(dict((c[0], c) for c in calls)["CreateProcessA"][2], 1, "started")
+        self.assertIn("WaitForSingleObject", names[names.index("CreateProcessA"):])
 
     def test_pinlink_walks_a_target_that_ends_in_a_backslash_before_the_start(self):
         # An empty target is the directory and a backslash: the composition
