@@ -32,9 +32,9 @@ bool ReadDesktopPath(DesktopBuffer& buffer, Text* path) {
   // Asked before the path, so that the conversion follows the path's call.
   const UINT codePage = GetACP();
 
-  // Blanks first: a path that did not fit may come back cut, with no zero.
-  for (WCHAR& unit : buffer.wide)
-    unit = ' ';
+  // No zero anywhere first (every unit 0xFFFF): a path that did not fit may
+  // come back cut, with no zero.
+  memset(buffer.wide, 0xFF, sizeof buffer.wide);
   if (!SHGetPathFromIDListW(list, buffer.wide)) return false;
   uint32_t units = 0;
   while (units < MAX_PATH && buffer.wide[units] != 0)
