@@ -2,6 +2,8 @@
 // Reading the tool's switches into a request.
 #include "shortcut/request.h"
 
+#include <string.h>
+
 namespace shortcut {
 namespace {
 
@@ -13,11 +15,23 @@ bool HasQuotationMark(const char* value) {
 }
 
 // Whether Windows forbids the byte in a file name, the separators aside: the
-// control characters and " * : < > ? |. Bit b of the mask stands for byte
-// 32 + b.
+// control characters and " * : < > ? |.
 bool IsForbidden(char c) {
-  const unsigned b = static_cast<unsigned char>(c);
-  return b < 32 || b == '|' || (b - 32 < 32 && (0xD4000404u >> (b - 32)) & 1);
+  const char kForbidden[] = "\"*:<>?|";
+  return static_cast<unsigned char>(c) < 0x20 || memchr(kForbidden, c, sizeof kForbidden - 1) != nullptr;
+}
+
+bool IsAsciiLetter(char c) {
+  return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z';
+}
+
+// Whether the text is the word, in any ASCII case.
+bool SameInAnyCase(const char* text, const char* word) {
+  while (*word != 0 && AsciiUpper(*text) == AsciiUpper(*word)) {
+    ++text;
+    ++word;
+  }
+  return *text == 0 && *word == 0;
 }
 
 bool Same(const char* a, const char* b) {
@@ -48,8 +62,7 @@ const char* ShortcutName(const char* file, Paths paths) {
   for (const char* p = file; *p != 0; ++p) {
     if (*p == '/' || (windows && *p == '\\')) name = p + 1;
   }
-  const unsigned letter = static_cast<unsigned>((file[0] | 0x20) - 'a');
-  if (windows && name == file && letter < 26 && file[1] == ':') name += 2;
+  if (windows && name == file && IsAsciiLetter(file[0]) && file[1] == ':') name += 2;
   return name;
 }
 
@@ -59,12 +72,8 @@ bool CheckShortcutName(const char* name, Message* error) {
   for (const char* p = name; *p != 0; ++p) {
     if (IsForbidden(*p)) why = "the shortcut's name holds a character Windows forbids";
   }
-  // ".lnk" alone, in any case: setting bit 0x20 lower-cases these three
-  // letters and nothing else they could be confused with, in fewer bytes of
-  // code than AsciiUpper three times.
-  if (name[0] == '.' && (name[1] | 0x20) == 'l' && (name[2] | 0x20) == 'n' &&
-      (name[3] | 0x20) == 'k' && name[4] == 0)
-    why = "the shortcut's name is only the ending .lnk";
+  // ".lnk" alone, in any case, would give a shortcut with no name.
+  if (SameInAnyCase(name, ".lnk")) why = "the shortcut's name is only the ending .lnk";
   return why == nullptr || Fail(error, why, ": ", name);
 }
 
