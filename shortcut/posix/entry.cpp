@@ -34,7 +34,7 @@ bool Contains(const char* text, char c) {
 }
 
 // The string escaping of one byte of a value, blanks aside.
-void PutEscaped(Text* out, char c) {
+void PutEscaped(TextBuffer* out, char c) {
   switch (c) {
   case '\\': Put(out, "\\\\"); break;
   case '\n': Put(out, "\\n"); break;
@@ -48,7 +48,7 @@ void PutEscaped(Text* out, char c) {
 // backslash escaped by a backslash inside them and % written as %% (field codes). The
 // value starts and ends with something other than a blank, so no blank needs
 // the \s of the string escaping.
-void PutArgument(Text* out, const char* text) {
+void PutArgument(TextBuffer* out, const char* text) {
   Put(out, '"');
   for (; *text != 0; ++text) {
     const char c = *text;
@@ -69,7 +69,7 @@ void PutArgument(Text* out, const char* text) {
 
 } // namespace
 
-bool EntryFileName(const char* name, Text* out) {
+bool EntryFileName(const char* name, TextBuffer* out) {
   out->length = 0;
   out->full = false;
   const size_t n = strlen(name);
@@ -100,7 +100,7 @@ bool IsEndingAlone(const char* name) {
   return false;
 }
 
-void PutStringValue(Text* out, const char* text, size_t length) {
+void PutStringValue(TextBuffer* out, const char* text, size_t length) {
   size_t lead = 0;
   while (lead < length && text[lead] == ' ')
     ++lead;
@@ -116,7 +116,7 @@ void PutStringValue(Text* out, const char* text, size_t length) {
   }
 }
 
-void PutExecValue(Text* out, const char* program) {
+void PutExecValue(TextBuffer* out, const char* program) {
   // Readers look the program up as it is written, before %% becomes %, and
   // find no such file; so the program is started through one that they do
   // find. env runs its first argument, unless that holds "=", which it would
@@ -169,7 +169,7 @@ bool IsPlainText(const char* text, size_t n) {
   return true;
 }
 
-void PutFileUrl(Text* out, const char* absolutePath) {
+void PutFileUrl(TextBuffer* out, const char* absolutePath) {
   static const char kHex[] = "0123456789ABCDEF";
   Put(out, "file://");
   for (const char* p = absolutePath; *p != 0; ++p) {
@@ -185,7 +185,7 @@ void PutFileUrl(Text* out, const char* absolutePath) {
   }
 }
 
-bool EntryText(Text* out, const char* name, size_t nameLength, const char* target,
+bool EntryText(TextBuffer* out, const char* name, size_t nameLength, const char* target,
                bool application) {
   out->length = 0;
   out->full = false;

@@ -18,7 +18,7 @@ namespace shortcut {
 // ".desktop" is kept, and any other name gets ".desktop" appended ("Tool" and
 // "Tool.lnk" both give "Tool.desktop", "Tool.DESKTOP" gives
 // "Tool.DESKTOP.desktop"). False when the result does not fit.
-bool EntryFileName(const char* name, Text* out);
+bool EntryFileName(const char* name, TextBuffer* out);
 
 // The length of the name the desktop shows: the shortcut file name without
 // the ".lnk" or ".desktop" ending that EntryFileName replaces or keeps. Other
@@ -33,7 +33,7 @@ bool IsEndingAlone(const char* name);
 // A value of type string: backslash, newline, tab and carriage return written
 // as \\, \n, \t and \r, and blanks at either end as \s, which readers would
 // otherwise trim.
-void PutStringValue(Text* out, const char* text, size_t length);
+void PutStringValue(TextBuffer* out, const char* text, size_t length);
 
 // The Exec= value that runs `program` with no arguments: the path as one
 // argument in double quotes, with ", `, $ and \ escaped by a backslash inside
@@ -43,7 +43,7 @@ void PutStringValue(Text* out, const char* text, size_t length);
 // so a path that holds % is started through `env "path"`, and one that also
 // holds "=" (which env would take for a variable) through
 // `sh -c "exec \"\$0\"" "path"`.
-void PutExecValue(Text* out, const char* program);
+void PutExecValue(TextBuffer* out, const char* program);
 
 // Whether a text can stand in an entry as it is: valid UTF-8 (no overlong
 // forms, surrogates or code points past U+10FFFF) without control characters
@@ -52,14 +52,14 @@ bool IsPlainText(const char* text, size_t length);
 
 // file:// and the absolute path, every byte but the unreserved ones
 // (A-Z a-z 0-9 - . _ ~) and "/" percent-encoded.
-void PutFileUrl(Text* out, const char* absolutePath);
+void PutFileUrl(TextBuffer* out, const char* absolutePath);
 
 // The whole entry for the absolute path `target`, shown as the first
 // `nameLength` bytes of `name`. An application is started by Exec= in its own
 // folder (Path=) and shown with the freedesktop icon of a program, which
 // every icon theme has; anything else is opened through a file URL (Type=Link).
 // False when the entry does not fit in `out`.
-bool EntryText(Text* out, const char* name, size_t nameLength, const char* target,
+bool EntryText(TextBuffer* out, const char* name, size_t nameLength, const char* target,
                bool application);
 
 // Whether a file's first bytes are those of a desktop entry: its first line

@@ -30,7 +30,7 @@ char entry[8 * PATH_MAX + 1024];
 // An absolute, normal path for a request's value, relative ones taken from
 // the current directory.
 bool Absolute(const char* value, char* buffer, Message* error) {
-  Text path = TextIn(buffer, PATH_MAX);
+  TextBuffer path = TextIn(buffer, PATH_MAX);
   if (value[0] != '/' && getcwd(cwd, sizeof cwd) == nullptr)
     return Fail(error, "cannot resolve ", value, ": ", strerror(errno));
   if (!AbsolutePath(value, cwd, &path))
@@ -72,7 +72,7 @@ bool Prepare(const Request& request, Message* error) {
   if (!CheckShortcutName(name, error)) return false;
   if (IsEndingAlone(name)) return Fail(error, "the shortcut's name is only the ending: ", name);
   if (!CheckText("the shortcut's name", name, error)) return false;
-  Text file = TextIn(entryName, sizeof entryName);
+  TextBuffer file = TextIn(entryName, sizeof entryName);
   if (!EntryFileName(name, &file))
     return Fail(error, "cannot create an entry for ", request.file, ": ", strerror(ENAMETOOLONG));
   return true;
@@ -83,7 +83,7 @@ bool Prepare(const Request& request, Message* error) {
 bool WriteLink(const Request& request, Message* error) {
   if (!Prepare(request, error) || !CheckText("the target", targetPath, error)) return false;
   const char* name = LastStep(filePath);
-  Text text = TextIn(entry, sizeof entry);
+  TextBuffer text = TextIn(entry, sizeof entry);
   if (!EntryText(&text, name, DisplayLength(name), targetPath, IsProgram(targetPath)))
     return Fail(error, "cannot create an entry for ", request.file, ": ", strerror(ENAMETOOLONG));
   CutToFolder(filePath);

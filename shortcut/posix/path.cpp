@@ -6,12 +6,12 @@
 
 namespace shortcut {
 
-Text TextIn(char* buffer, size_t capacity) {
+TextBuffer TextIn(char* buffer, size_t capacity) {
   buffer[0] = 0;
-  return Text{buffer, capacity, 0, false};
+  return TextBuffer{buffer, capacity, 0, false};
 }
 
-void Put(Text* text, const char* bytes, size_t count) {
+void Put(TextBuffer* text, const char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (text->length + 1 >= text->capacity) {
       text->full = true;
@@ -22,11 +22,11 @@ void Put(Text* text, const char* bytes, size_t count) {
   text->data[text->length] = 0;
 }
 
-void Put(Text* text, const char* bytes) {
+void Put(TextBuffer* text, const char* bytes) {
   Put(text, bytes, strlen(bytes));
 }
 
-void Put(Text* text, char byte) {
+void Put(TextBuffer* text, char byte) {
   Put(text, &byte, 1);
 }
 
@@ -37,7 +37,7 @@ bool IsSeparator(char c) {
 }
 
 // Takes the last step off an absolute path, never its root.
-void DropStep(Text* path) {
+void DropStep(TextBuffer* path) {
   size_t at = path->length;
   while (at > 1 && path->data[at - 1] != '/')
     --at;
@@ -47,7 +47,7 @@ void DropStep(Text* path) {
 
 // Adds the steps of `path` to the absolute path `out`. `folder` tells whether
 // the last step was empty, "." or "..": the path then names a folder.
-void AddSteps(Text* out, const char* path, bool* folder) {
+void AddSteps(TextBuffer* out, const char* path, bool* folder) {
   *folder = false;
   const char* p = path;
   while (true) {
@@ -71,7 +71,7 @@ void AddSteps(Text* out, const char* path, bool* folder) {
 
 } // namespace
 
-bool AbsolutePath(const char* value, const char* cwd, Text* out) {
+bool AbsolutePath(const char* value, const char* cwd, TextBuffer* out) {
   out->length = 0;
   out->full = false;
   Put(out, '/');

@@ -10,7 +10,7 @@ namespace shortcut {
 // A text being built in a buffer the caller owns: `capacity` bytes, one of
 // them kept for the zero that always ends the text. A text that does not fit
 // is cut and marked full; whoever built it refuses to use it then.
-struct Text {
+struct TextBuffer {
   char* data;
   size_t capacity;
   size_t length;
@@ -18,12 +18,12 @@ struct Text {
 };
 
 // An empty text in the buffer.
-Text TextIn(char* buffer, size_t capacity);
+TextBuffer TextIn(char* buffer, size_t capacity);
 
 // Adds bytes, a zero-terminated text or one byte.
-void Put(Text* text, const char* bytes, size_t count);
-void Put(Text* text, const char* bytes);
-void Put(Text* text, char byte);
+void Put(TextBuffer* text, const char* bytes, size_t count);
+void Put(TextBuffer* text, const char* bytes);
+void Put(TextBuffer* text, char byte);
 
 // A request's path as an absolute, normal POSIX path in `out`: only "/"
 // separates steps (a backslash is an ordinary character of a Linux name),
@@ -31,7 +31,7 @@ void Put(Text* text, char byte);
 // empty steps go, ".." takes the step before it away (never past the root). A
 // path that ends in a separator, ".", or ".." keeps one "/" at its end, as it
 // names a folder. False when the result does not fit.
-bool AbsolutePath(const char* value, const char* cwd, Text* out);
+bool AbsolutePath(const char* value, const char* cwd, TextBuffer* out);
 
 // The last step of an absolute path: what follows its last "/".
 const char* LastStep(const char* path);

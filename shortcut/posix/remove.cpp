@@ -29,8 +29,8 @@ bool RemoveIfOurs(int dir, const char* folder, const char* name, const char* tar
                                         "it is a symbolic link", &opened, &n, error);
   if (standing != kEntry) return standing == kFree;
 
-  Text path = TextIn(stored, sizeof stored);
-  Text whole = TextIn(absolute, sizeof absolute);
+  TextBuffer path = TextIn(stored, sizeof stored);
+  TextBuffer whole = TextIn(absolute, sizeof absolute);
   if (n == kHeadSize || !StoredTarget(head, n, &path) || !AbsolutePath(stored, "/", &whole))
     return FailAt(error, "will not remove ", folder, name,
                   "it is not a shortcut that this tool writes", kLeft);

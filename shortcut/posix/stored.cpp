@@ -22,7 +22,7 @@ struct Span {
 char decoded[4 * PATH_MAX];
 char written[8 * PATH_MAX];
 
-bool Equal(const Text& text, Span span) {
+bool Equal(const TextBuffer& text, Span span) {
   return text.length == span.length && memcmp(text.data, span.data, span.length) == 0;
 }
 
@@ -67,7 +67,7 @@ bool FindValue(const char* bytes, size_t length, const char* key, Span* value) {
 }
 
 // Undoes the string escaping (\s \n \t \r \\); false for any other escape.
-bool Unescape(Span value, Text* out) {
+bool Unescape(Span value, TextBuffer* out) {
   for (size_t i = 0; i < value.length; ++i) {
     char c = value.data[i];
     if (c == '\\') {
@@ -85,7 +85,7 @@ bool Unescape(Span value, Text* out) {
 
 // The program in an Exec= command line whose last argument is quoted:
 // that argument with its backslash escapes and "%%" undone.
-bool LastArgument(const Text& line, Text* out) {
+bool LastArgument(const TextBuffer& line, TextBuffer* out) {
   const char* const text = line.data;
   size_t start = line.length;
   bool quoted = false;
@@ -116,7 +116,7 @@ bool LastArgument(const Text& line, Text* out) {
 }
 
 // The bytes that "%XX" escapes stand for.
-bool PercentDecode(const char* text, size_t length, Text* out) {
+bool PercentDecode(const char* text, size_t length, TextBuffer* out) {
   for (size_t i = 0; i < length; ++i) {
     char c = text[i];
     if (c == '%') {
@@ -139,15 +139,15 @@ bool PercentDecode(const char* text, size_t length, Text* out) {
 
 } // namespace
 
-bool StoredTarget(const char* bytes, size_t length, Text* out) {
+bool StoredTarget(const char* bytes, size_t length, TextBuffer* out) {
   out->length = 0;
   out->full = false;
   out->data[0] = 0;
   Span type = {};
   Span value = {};
   if (!FindValue(bytes, length, "Type", &type)) return false;
-  Text line = TextIn(decoded, sizeof decoded);
-  Text again = TextIn(written, sizeof written);
+  TextBuffer line = TextIn(decoded, sizeof decoded);
+  TextBuffer again = TextIn(written, sizeof written);
   static const char kScheme[] = "file://";
   const size_t scheme = sizeof kScheme - 1;
   if (IsWord(type, "Link")) {

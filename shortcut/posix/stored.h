@@ -17,7 +17,7 @@ namespace shortcut {
 // keys and comments may stand beside them. False for anything else (another
 // type, a URL or a command line that the tool would not write, a path that
 // does not fit).
-bool StoredTarget(const char* bytes, size_t length, Text* out);
+bool StoredTarget(const char* bytes, size_t length, TextBuffer* out);
 
 } // namespace shortcut
 

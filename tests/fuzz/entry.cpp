@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string value = zero == nullptr ? "" : std::string(zero + 1, rest + left);
   if (value.empty() || value.find('\0') != std::string::npos) return 0;
 
-  shortcut::Text absolute = shortcut::TextIn(path, sizeof path);
+  shortcut::TextBuffer absolute = shortcut::TextIn(path, sizeof path);
   if (!shortcut::AbsolutePath(value.c_str(), "/", &absolute)) return 0;
   const std::string target(absolute.data, absolute.length);
   // What the tool refuses before it writes, and a program is a file.
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 
   const size_t shown = shortcut::DisplayLength(name.c_str());
-  shortcut::Text text = shortcut::TextIn(entry, sizeof entry);
+  shortcut::TextBuffer text = shortcut::TextIn(entry, sizeof entry);
   FUZZ_CHECK(shortcut::EntryText(&text, name.c_str(), shown, target.c_str(), application));
   FUZZ_CHECK(shortcut::IsDesktopEntry(text.data, text.length));
 

@@ -11,32 +11,32 @@
 
 namespace {
 
-using shortcut::Text;
+using shortcut::TextBuffer;
 
 // The functions under test, each as a text in a buffer of its own that has
 // room for what the tests give them.
 template <typename Build> std::string Built(Build build) {
   static char buffer[1 << 16];
-  Text text = shortcut::TextIn(buffer, sizeof buffer);
+  TextBuffer text = shortcut::TextIn(buffer, sizeof buffer);
   build(&text);
   EXPECT_FALSE(text.full);
   return std::string(text.data, text.length);
 }
 
 std::string ExecValue(const std::string& program) {
-  return Built([&](Text* t) { shortcut::PutExecValue(t, program.c_str()); });
+  return Built([&](TextBuffer* t) { shortcut::PutExecValue(t, program.c_str()); });
 }
 
 std::string StringValue(const std::string& value) {
-  return Built([&](Text* t) { shortcut::PutStringValue(t, value.data(), value.size()); });
+  return Built([&](TextBuffer* t) { shortcut::PutStringValue(t, value.data(), value.size()); });
 }
 
 std::string FileUrl(const std::string& path) {
-  return Built([&](Text* t) { shortcut::PutFileUrl(t, path.c_str()); });
+  return Built([&](TextBuffer* t) { shortcut::PutFileUrl(t, path.c_str()); });
 }
 
 std::string EntryFileName(const std::string& name) {
-  return Built([&](Text* t) { EXPECT_TRUE(shortcut::EntryFileName(name.c_str(), t)); });
+  return Built([&](TextBuffer* t) { EXPECT_TRUE(shortcut::EntryFileName(name.c_str(), t)); });
 }
 
 std::string DisplayName(const std::string& name) {
@@ -44,7 +44,7 @@ std::string DisplayName(const std::string& name) {
 }
 
 std::string EntryText(const std::string& name, const std::string& target, bool application) {
-  return Built([&](Text* t) {
+  return Built([&](TextBuffer* t) {
     EXPECT_TRUE(shortcut::EntryText(t, name.data(), name.size(), target.c_str(), application));
   });
 }
@@ -190,7 +190,7 @@ TEST(Entry, OnlyADesktopEntryIsOne) {
 
 TEST(Entry, AnEntryThatDoesNotFitIsRefused) {
   char buffer[64];
-  Text text = shortcut::TextIn(buffer, sizeof buffer);
+  TextBuffer text = shortcut::TextIn(buffer, sizeof buffer);
   EXPECT_FALSE(shortcut::EntryText(&text, "Tool", 4, "/opt/a/rather/long/path/to/a/tool", true));
   EXPECT_TRUE(text.full);
   EXPECT_EQ(text.length, sizeof buffer - 1);

@@ -33,7 +33,7 @@ TEST(Path, RequestPathsBecomeAbsoluteAndNormal) {
   };
   for (const auto& c : cases) {
     char buffer[256];
-    shortcut::Text out = shortcut::TextIn(buffer, sizeof buffer);
+    shortcut::TextBuffer out = shortcut::TextIn(buffer, sizeof buffer);
     EXPECT_TRUE(shortcut::AbsolutePath(c.value, c.cwd, &out)) << c.value;
     EXPECT_EQ(std::string(out.data, out.length), c.path) << c.value << " in " << c.cwd;
   }
@@ -41,7 +41,7 @@ TEST(Path, RequestPathsBecomeAbsoluteAndNormal) {
 
 TEST(Path, APathThatDoesNotFitIsRefused) {
   char buffer[8];
-  shortcut::Text out = shortcut::TextIn(buffer, sizeof buffer);
+  shortcut::TextBuffer out = shortcut::TextIn(buffer, sizeof buffer);
   EXPECT_FALSE(shortcut::AbsolutePath("/opt/tool", "/", &out));
   EXPECT_TRUE(shortcut::AbsolutePath("/opt/x/../1", "/", &out));
   EXPECT_STREQ(buffer, "/opt/1");

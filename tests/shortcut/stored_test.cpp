@@ -10,18 +10,18 @@
 
 namespace {
 
-using shortcut::Text;
+using shortcut::TextBuffer;
 
 std::string Entry(const std::string& target, bool application) {
   static char buffer[1 << 16];
-  Text text = shortcut::TextIn(buffer, sizeof buffer);
+  TextBuffer text = shortcut::TextIn(buffer, sizeof buffer);
   EXPECT_TRUE(shortcut::EntryText(&text, "Tool", 4, target.c_str(), application));
   return std::string(text.data, text.length);
 }
 
 bool Stored(const std::string& bytes, std::string* path) {
   char buffer[4096];
-  Text out = shortcut::TextIn(buffer, sizeof buffer);
+  TextBuffer out = shortcut::TextIn(buffer, sizeof buffer);
   const bool found = shortcut::StoredTarget(bytes.data(), bytes.size(), &out);
   path->assign(out.data, out.length);
   return found;
