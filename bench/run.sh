@@ -91,11 +91,8 @@ desktop_sizes=(10 10000)
 desktop_budget=1.5
 # The tool's removal, its name and target checks and its killed-run marks
 # with the owner check took it from 9,216 to 12,288 bytes (about 2,100 bytes
-# of code); its budget leaves two 512-byte blocks of room above that. pinlink's
-# desktop in wide characters, its reading of the pieces by the Windows rules
-# and its whole names took its code from 2,032 to about 2,600 bytes (7,680 in
-# all); its budget leaves one block of room.
-declare -A exe_budget=([kovra]=6656 [pinlink]=8192 [shortcut]=13312)
+# of code); its budget leaves two 512-byte blocks of room above that.
+declare -A exe_budget=([kovra]=6656 [pinlink]=7168 [shortcut]=13312)
 
 # The parts, where they are: building and the shared helpers, the native
 # measurements, the Windows executables.
