@@ -16,9 +16,10 @@ void RunPinlink(Text tail, ErrorSlot& slot);
 // request.cpp: the desktop folder and the request's two pieces.
 
 // The shell gives at most MAX_PATH wide characters with the zero, and none
-// takes more than three bytes in an ANSI code page (UTF-8).
+// takes more than three bytes in an ANSI code page (UTF-8). One more unit,
+// always zero, ends the scan for the path's zero.
 struct DesktopBuffer {
-  WCHAR wide[MAX_PATH];
+  WCHAR wide[MAX_PATH + 1];
   char bytes[3 * MAX_PATH];
 };
 
