@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -70,26 +71,20 @@ int OpenLocks() {
   return OpenPrivate(where);
 }
 
-long long Milliseconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
 // Tries the lock until it is free or kLockSeconds have passed, sleeping 1 ms
 // after the first try and twice as long after each, 50 ms at most. False with
-// errno, EWOULDBLOCK when the time ran out.
+// errno, EWOULDBLOCK when the time ran out. No signal is involved, so one that
+// the caller blocks cannot lift the limit.
 bool TakeLock(int fd) {
-  const long long deadline = Milliseconds() + kLockSeconds * 1000LL;
-  long pause = 1;
+  const time_t deadline = time(nullptr) + kLockSeconds;
+  int pause = 1;
   while (true) {
     int code = 0;
     if (ToolSeamHit(kToolFlock, &code)) return errno = code, false;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (Milliseconds() >= deadline) return errno = EWOULDBLOCK, false;
-    const timespec wait = {0, pause * 1000000L};
-    nanosleep(&wait, nullptr);
+    if (time(nullptr) >= deadline) return errno = EWOULDBLOCK, false;
+    poll(nullptr, 0, pause);
     pause = pause * 2 > 50 ? 50 : pause * 2;
   }
 }

@@ -20,8 +20,9 @@ import unittest
 import harness
 
 # The system calls a waiting run is in, as /proc/<pid>/syscall numbers them
-# on x86-64: nanosleep and clock_nanosleep.
-SLEEPS = {"35", "230"}
+# on x86-64: poll and ppoll (a poll of no descriptors is the tool's sleep),
+# nanosleep and clock_nanosleep.
+SLEEPS = {"7", "271", "35", "230"}
 OLD = b"[Desktop Entry]\nType=Link\nName=old\nURL=file:///old\n"
 OTHER = 2912  # an ID that no account uses, and none of the other tests
 
