@@ -10,7 +10,6 @@ by their process IDs.
 """
 
 import os
-import shutil
 import signal
 import subprocess
 import time
@@ -51,9 +50,7 @@ def theme_colour(name):
 class OnCajasDesktop(harness.Case):
     def setUp(self):
         super().setUp()
-        for tool in ("Xvfb", "caja", "dbus-launch", "xdotool", "convert", "import"):
-            if shutil.which(tool) is None:
-                self.skipTest("needs %s (tools/setup.sh)" % tool)
+        harness.require("Xvfb", "caja", "dbus-launch", "xdotool", "convert", "import")
         for name in (ICON, "text-x-generic"):
             if not os.path.exists(THEME + name + ".png"):
                 self.skipTest("needs the Adwaita icon theme (a dependency of caja)")

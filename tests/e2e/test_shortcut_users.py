@@ -14,7 +14,6 @@ by root, as another user could where fs.protected_hardlinks is 0.
 import os
 import secrets
 import shutil
-import signal
 import subprocess
 import unittest
 
