@@ -74,6 +74,18 @@ def copy_for_others(scratch, name):
     return copy
 
 
+def as_user(uid, argv, group=None):
+    """argv run as the user and group uid, with no supplementary group, or
+    with only the group given."""
+    groups = "--clear-groups" if group is None else "--groups=%d" % group
+    return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, groups] + list(argv)
+
+
+# The skip of a test that acts as two users: it needs root and setpriv.
+two_users = unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                                "needs root and setpriv to act as two users")
+
+
 def system_path(path):
     """A host path as the programs see it: unchanged natively, Z:\\... under Wine."""
     if not WINE:

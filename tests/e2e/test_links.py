@@ -11,7 +11,6 @@ Needs root, to run the program as the two users (setpriv, numeric IDs, no
 accounts needed) and to give each link its owner."""
 
 import os
-import shutil
 import subprocess
 import unittest
 
@@ -25,19 +24,13 @@ PRECIOUS = b"the caller's own file\n"
 
 
 @unittest.skipIf(harness.WINE, "the rule is the native layer's")
-@unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
-                     "needs root and setpriv to act as two users")
+@harness.two_users
 class SharedFolderLinks(harness.Case):
     def setUp(self):
         super().setUp()
         root = self.scratch.root
-        # The scratch tree may lie in a folder that only root can enter; the
-        # program goes where the caller reaches it.
         os.chmod(root, 0o755)
-        self.program = os.path.join(root, "bin", "kovra")
-        os.makedirs(os.path.dirname(self.program))
-        shutil.copy(harness.program("kovra"), self.program)
-        os.chmod(self.program, 0o755)
+        self.program = harness.copy_for_others(self.scratch, "kovra")
         # The caller's own folder, which holds the file a link leads to.
         self.own = os.path.join(root, "own")
         os.makedirs(self.own)
@@ -53,8 +46,7 @@ class SharedFolderLinks(harness.Case):
 
     def kovra_as_caller(self, cwd):
         code = subprocess.run(
-            ["setpriv", "--reuid=%d" % CALLER, "--regid=%d" % CALLER, "--clear-groups",
-             self.program], cwd=cwd, env={"PATH": "/usr/bin:/bin"}, timeout=60).returncode
+            harness.as_user(CALLER, [self.program]), cwd=cwd, env={"PATH": "/usr/bin:/bin"}, timeout=60).returncode
         self.assertEqual(code, 0)
 
     def test_a_link_is_followed_only_in_a_folder_of_the_callers_alone(self):

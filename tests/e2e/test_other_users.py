@@ -17,7 +17,6 @@ cases run once with the settings as they are."""
 
 import contextlib
 import os
-import shutil
 import subprocess
 import sys
 import unittest
@@ -36,7 +35,7 @@ SWAP_RUNS = 1000
 
 
 def as_user(uid, argv):
-    return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--groups=%d" % GROUP] + argv
+    return harness.as_user(uid, argv, GROUP)
 
 
 def sysctl_path(name):
@@ -74,8 +73,7 @@ def snapshot(path):
 
 
 @unittest.skipIf(harness.WINE, "the folder rule is the native layer's")
-@unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
-                     "needs root and setpriv to act as two users")
+@harness.two_users
 class OtherUsers(harness.Case):
     def setUp(self):
         super().setUp()

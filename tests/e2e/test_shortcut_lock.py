@@ -124,8 +124,7 @@ class TheLock(harness.Case):
 
 
 @unittest.skipIf(harness.WINE, "the folder's lock is the Linux side")
-@unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
-                     "needs root and setpriv to act as two users")
+@harness.two_users
 class NobodyElseStallsARun(harness.Case):
     CALLER = 2911  # IDs that no account uses, and none of the other tests
 
@@ -140,18 +139,15 @@ class NobodyElseStallsARun(harness.Case):
         shutil.rmtree(self.fallback, ignore_errors=True)
         self.addCleanup(shutil.rmtree, self.fallback, True)
 
-    def as_user(self, uid, argv):
-        return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups"] + argv
-
     def run_tool(self):
         started = time.monotonic()
-        done = subprocess.run(self.as_user(self.CALLER, [
+        done = subprocess.run(harness.as_user(self.CALLER, [
             self.tool, "/A:C", "/T:/usr/bin/true", "/F:" + self.shared + "/Tool.lnk"]),
             env={"PATH": "/usr/bin:/bin"}, capture_output=True, timeout=120)
         return done.returncode, done.stderr, time.monotonic() - started
 
     def test_a_folder_locked_by_another_user_does_not_stall_the_tool(self):
-        holder = subprocess.Popen(self.as_user(OTHER, [
+        holder = subprocess.Popen(harness.as_user(OTHER, [
             "/usr/bin/python3", "-c", "import fcntl, os, sys, time; fd = os.open(sys.argv[1], os.O_RDONLY);"
             " fcntl.flock(fd, fcntl.LOCK_EX); print('held', flush=True); time.sleep(120)",
             self.shared]), stdout=subprocess.PIPE)

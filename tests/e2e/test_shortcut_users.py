@@ -25,12 +25,11 @@ PRECIOUS = b"the victim's own file\n"
 
 
 def as_user(uid, argv):
-    return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--groups=%d" % GROUP] + argv
+    return harness.as_user(uid, argv, GROUP)
 
 
 @unittest.skipIf(harness.WINE, "the Linux side; the Windows tool has its own")
-@unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
-                     "needs root and setpriv to act as two users")
+@harness.two_users
 class PlantedLinks(harness.Case):
     def setUp(self):
         super().setUp()

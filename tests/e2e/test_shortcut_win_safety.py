@@ -150,8 +150,7 @@ class HeldLink(harness.Case):
 
 
 @unittest.skipUnless(harness.WINE, "the Windows tool")
-@unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
-                     "needs root and setpriv to act as two users")
+@harness.two_users
 class PlantedLinks(unittest.TestCase):
     """The victim runs the tool with a Wine prefix of its own in a folder that
     the attacker may write (0777: anyone may replace any name there); the
@@ -183,7 +182,7 @@ class PlantedLinks(unittest.TestCase):
 
     @staticmethod
     def as_victim(argv):
-        return ["setpriv", "--reuid=%d" % VICTIM, "--regid=%d" % VICTIM, "--clear-groups"] + argv
+        return harness.as_user(VICTIM, argv)
 
     def setUp(self):
         self.work = tempfile.mkdtemp(dir=self.root)
