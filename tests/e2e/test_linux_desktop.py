@@ -142,9 +142,16 @@ class OnCajasDesktop(harness.Case):
                         "the entry is not shown with the program's icon")
         self.assertLess(distance(without, text_icon), distance(without, program_icon),
                         "the check tells the two icons apart")
-        # The tool's entry again, and a double click on its icon.
+        # The tool's entry again, and a double click on its icon. The icon is
+        # back when those places show the program's colours again; the rest
+        # of the screen (a label's shading, say) may be drawn a little apart.
         self.assertEqual(run_tool(request, self.scratch.work), (0, [], b""))
-        wait_until(lambda: self.screen() == ours, "the program's icon again")
+
+        def program_icon_shown():
+            now = self.screen()[1]
+            colour = mean_colour([now[i:i + 3] for i in places])
+            return distance(colour, program_icon) < distance(colour, text_icon)
+        wait_until(program_icon_shown, "the program's icon again")
         xs = sorted(i // 3 % width for i in places)
         ys = sorted(i // 3 // width for i in places)
         x, y = xs[len(xs) // 2], ys[len(ys) // 2]
