@@ -115,12 +115,12 @@ else()
           DESTINATION share/doc/${PACKAGE_NAME})
   install(FILES ${manual_pages} DESTINATION share/man/man1)
   set(CPACK_GENERATOR DEB)
-  # The members of the .deb get a fixed mode, not the caller's umask
-  # (package_deb.cmake); the files inside have theirs from the install.
+  # Fixed modes, not the caller's umask: the folders and files inside before
+  # they are packed (package_deb_tree.cmake), the members of the .deb after
+  # (package_deb.cmake).
   set(CPACK_PYTHON ${Python3_EXECUTABLE})
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_deb_tree.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_deb.cmake)
-  set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -16,8 +16,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh release
-# No umask is set here: the packaging sets every mode itself, so the caller's
-# umask reaches no package (docs/releases.md).
+# No umask is set here: the packaging sets the mode of every file and folder
+# in the packages itself (docs/releases.md), and tests/e2e/test_package.py
+# makes them under the umasks 0077, 0027, 0022 and 0002.
 
 for preset in win32 native static; do
   tree=build/release-$preset

@@ -5,7 +5,9 @@ tree, unpacked with the system's own tools, and the programs run from there.
 Natively the Debian package (or, in a STATIC build, the portable .tar.gz); in
 the win32 build the .zip, unsigned and signed with a throwaway certificate.
 Each package holds the licence; lintian checks the Debian package. Each kind
-is made twice, under the umasks 0022 and 0002, and must come out the same."""
+is made under the umasks 0077, 0027, 0022 and 0002, and must come out the same
+byte for byte; the Debian package made under 0077 runs for a user who is not
+its owner."""
 
 import gzip
 import os
@@ -41,6 +43,9 @@ LICENSE = harness.read(os.path.join(SOURCE, "LICENSE"))
 # address yet, so the Maintainer field and the changelog's trailer name the
 # project alone.
 NO_MAIL_ADDRESS = {"malformed-contact", "bogus-mail-host-in-debian-changelog"}
+# The umasks the packages are made under: the strictest first.
+UMASKS = (0o077, 0o027, 0o022, 0o002)
+NOBODY = 65534
 
 
 def changelog_releases():
@@ -71,11 +76,12 @@ class Package(harness.Case):
         return os.path.join(out, made[0])
 
     def check_same_bytes_under_any_umask(self):
-        """The package from a umask that lets the group write, byte for byte
-        the one from 0022: the packaging sets every mode itself."""
-        shared = self.make_package(umask=0o002, into="umask-0002")
-        private = self.make_package(umask=0o022, into="umask-0022")
-        self.assertEqual(harness.read(shared), harness.read(private))
+        """The package from every umask, from one that hides everything from
+        the group and others to one that lets the group write, byte for byte
+        the same: the packaging sets every mode itself."""
+        made = [self.make_package(umask=mask, into="umask-%04o" % mask) for mask in UMASKS]
+        for path, mask in zip(made[1:], UMASKS[1:]):
+            self.assertEqual(harness.read(path), harness.read(made[0]), "umask %04o" % mask)
 
     def check_sums(self, folder, names):
         """SHA256SUMS names every file beside it, and sha256sum agrees."""
@@ -144,8 +150,46 @@ class DebianPackage(Package):
         self.assertTrue(tags, said)
         self.assertEqual(set(tags) - NO_MAIL_ADDRESS, set(), said)
 
+    def unpack_strict(self):
+        """The package made under the strictest umask, unpacked with
+        dpkg-deb as a user gets its files."""
+        root = os.path.join(self.scratch.root, "strict")
+        check_output(["dpkg-deb", "-x", self.make_package(umask=UMASKS[0], into="strict-package"), root])
+        return root
+
     def test_same_bytes_under_any_umask(self):
         self.check_same_bytes_under_any_umask()
+
+    def test_every_mode_comes_from_the_packaging(self):
+        root = self.unpack_strict()
+        programs = {os.path.join(PRIVATE, name) for name in PROGRAMS}
+        for folder, dirs, files in os.walk(root):
+            for name in dirs + files:
+                path = os.path.join(folder, name)
+                if os.path.islink(path):
+                    continue
+                relative = os.path.relpath(path, root)
+                wanted = 0o755 if name in dirs or relative in programs else 0o644
+                self.assertEqual("%04o" % (os.stat(path).st_mode & 0o7777), "%04o" % wanted, relative)
+
+    @harness.two_users
+    def test_a_user_who_owns_none_of_it_runs_the_commands(self):
+        # kovra and pinlink from the unpacked package's /usr/bin, run by a
+        # user who owns none of the package, in a folder and with a HOME of
+        # that user's.
+        root = self.unpack_strict()
+        for path in (self.scratch.root, root):
+            os.chmod(path, 0o755)
+        for path in (self.scratch.work, self.scratch.home, self.scratch.desktop):
+            os.chown(path, NOBODY, NOBODY)
+        env = {"PATH": os.path.join(root, "usr/bin") + ":/usr/bin:/bin", "HOME": self.scratch.home}
+        for argv in (["kovra"], ["pinlink", "app/tool;Tool.lnk"]):
+            done = subprocess.run(harness.as_user(NOBODY, argv), cwd=self.scratch.work, env=env,
+                                  stderr=subprocess.PIPE, timeout=60)
+            self.assertEqual((done.returncode, done.stderr), (0, b""), argv)
+        self.assert_marker(self.scratch.work)
+        entry = harness.read(os.path.join(self.scratch.desktop, "Tool.desktop")).decode()
+        self.assertIn(self.scratch.work + "/app/tool", entry)
 
     def test_the_licence_changelog_and_manual_pages(self):
         doc = os.path.join(self.root, "usr/share/doc/pinlink-kovra")
