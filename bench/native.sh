@@ -139,7 +139,7 @@ measure_bind_now() {
     lazy_ours=$(instructions "$scratch/ours/$program" "${args[@]}")
     lazy_floor=$(instructions "$scratch/floor/$program" "${args[@]}")
     counted "$program without BIND_NOW" "$lazy_ours" "$lazy_floor"
-    echo "| $program | $(thousands "$ours") | $(thousands "$lazy_ours") | $(thousands "$floor") | $(thousands "$lazy_floor") | $(ratio "$ours" "$floor") | $(ratio "$lazy_ours" "$lazy_floor") | ≤ $lazy_budget |"
+    echo "| $program | $(thousands "$ours") | $(thousands "$lazy_ours") | $(thousands "$floor") | $(thousands "$lazy_floor") | $(ratio "$ours" "$floor") | $(ratio "$lazy_ours" "$lazy_floor") | ≤ $lazy_budget (aim $lazy_aim) |"
     within "$lazy_ours" "$lazy_floor" "$lazy_budget" ||
       failures+=("$program, dynamic without BIND_NOW: $lazy_ours instructions, $(ratio "$lazy_ours" "$lazy_floor") times the floor's, over $lazy_budget")
   done
@@ -176,32 +176,44 @@ measure_per_byte() {
     failures+=("pinlink, static: $ours_rate instructions per request byte, over $per_byte_budget")
 }
 
-# The tool that ships in the Debian package, replacing a shortcut on a desktop
-# that holds 10 other files and on one that holds 10,000: what a full desktop
-# adds to a run. It has no floor; the budget is the ratio of the two.
+# The tool that ships in the Debian package on a desktop that holds 10 other
+# files and on one that holds 10,000: what a full desktop adds to a run. Two
+# runs of each: one that replaces an entry of another target, which a run
+# before it made, and one that meets its own entry unchanged and writes
+# nothing. It has no floor; the budget is the ratio of the two desktops.
 measure_desktop() {
-  local dir=$1 count desktop
+  local dir=$1 count desktop kind
   copies "$dir"
-  local target=$run/app
+  local target=$run/app old=$run/old-app
   printf '#!/bin/sh\n' >"$target"
-  chmod 755 "$target"
+  cp "$target" "$old"
+  chmod 755 "$target" "$old"
   local -A tool_count
   for count in "${desktop_sizes[@]}"; do
     desktop=$run/home/desktop-$count
     mkdir -p "$desktop"
     (cd "$desktop" && seq -f 'file%05g.txt' 1 "$count" | xargs touch)
-    local tool_args=(/A:C "/T:$target" "/F:$desktop/App.lnk")
-    # The first run makes the entry; the measured one replaces it.
-    (cd "$run" && "${clean_env[@]}" "$scratch/shipped/shortcut" "${tool_args[@]}")
-    tool_count[$count]=$(instructions "$scratch/shipped/shortcut" "${tool_args[@]}")
-    counted "shortcut on a desktop of $count files" "${tool_count[$count]}"
+    local tool=("$scratch/shipped/shortcut" /A:C "/T:$target" "/F:$desktop/App.lnk")
+    (cd "$run" && "${clean_env[@]}" "$scratch/shipped/shortcut" /A:C "/T:$old" "/F:$desktop/App.lnk")
+    tool_count[replacing,$count]=$(instructions "${tool[@]}")
+    tool_count[unchanged,$count]=$(instructions "${tool[@]}")
+    ! grep -q old-app "$desktop/App.desktop" ||
+      { echo "bench: the tool left the old entry on the desktop of $count files" >&2; exit 1; }
+    counted "shortcut on a desktop of $count files" "${tool_count[replacing,$count]}" \
+      "${tool_count[unchanged,$count]}"
   done
   local small=${desktop_sizes[0]} large=${desktop_sizes[1]} growth
-  growth=$(ratio "${tool_count[$large]}" "${tool_count[$small]}")
   echo "| shortcut, dynamic, by desktop | $(thousands "$small") files | $(thousands "$large") files | ratio | budget |"
   echo "|---|---:|---:|---:|---|"
-  echo "| instructions per run | $(thousands "${tool_count[$small]}") | $(thousands "${tool_count[$large]}") | $growth | ≤ $desktop_budget |"
+  for kind in replacing unchanged; do
+    growth=$(ratio "${tool_count[$kind,$large]}" "${tool_count[$kind,$small]}")
+    case $kind in
+      replacing) echo -n "| instructions, replacing an entry of another target" ;;
+      unchanged) echo -n "| instructions, its own entry unchanged (nothing written)" ;;
+    esac
+    echo " | $(thousands "${tool_count[$kind,$small]}") | $(thousands "${tool_count[$kind,$large]}") | $growth | ≤ $desktop_budget |"
+    within "${tool_count[$kind,$large]}" "${tool_count[$kind,$small]}" "$desktop_budget" ||
+      failures+=("shortcut on a desktop of $(thousands "$large") files, $kind: ${tool_count[$kind,$large]} instructions, $growth times the run on $small files, over $desktop_budget: its cost grows with the files on the desktop")
+  done
   echo
-  within "${tool_count[$large]}" "${tool_count[$small]}" "$desktop_budget" ||
-    failures+=("shortcut on a desktop of $(thousands "$large") files: ${tool_count[$large]} instructions, $growth times the run on $small files, over $desktop_budget: its cost grows with the files on the desktop")
 }

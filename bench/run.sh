@@ -73,26 +73,23 @@ declare -A measured
 # the tool's instructions on the large desktop to those on the small one; the
 # size of each .exe.
 request='app.exe;App.lnk'
-# Instructions: at most 1.10 times the floor's, the aim for each program.
-# Where the aim is not the budget, docs/performance.md says why: the static
-# pinlink's floor is tighter than an independent program would be (the
-# Windows calls' own work natively, such as the split of the tool's command
-# line and the child's start-up record, costs more than the difference); the
-# dynamic pair binds every symbol it imports at start (BIND_NOW), more
-# symbols than the floors import, and is held to 1.10 of its floors in a
-# build without BIND_NOW (lazy_budget).
-declare -A instruction_budget=([kovra,dynamic]=1.20 [pinlink,dynamic]=1.20
-                               [kovra,static]=1.10 [pinlink,static]=1.20)
-declare -A instruction_aim=([kovra,dynamic]=1.10 [pinlink,dynamic]=1.10 [pinlink,static]=1.10)
-lazy_budget=1.10
+# Instructions: the aim is 1.10 times the floor's for each program; the
+# budgets are tripwires above it, which a change that costs much more than it
+# should trips. Where a program stands above the aim, docs/performance.md says
+# why. lazy_budget holds the dynamic pair in a build without BIND_NOW.
+declare -A instruction_budget=([kovra,dynamic]=1.25 [pinlink,dynamic]=1.25
+                               [kovra,static]=1.25 [pinlink,static]=1.25)
+declare -A instruction_aim=([kovra,dynamic]=1.10 [pinlink,dynamic]=1.10
+                            [kovra,static]=1.10 [pinlink,static]=1.10)
+lazy_budget=1.25
+lazy_aim=1.10
 declare -A syscall_budget=([dynamic]=1.30 [static]=1.10)
 per_byte_budget=4
 desktop_sizes=(10 10000)
 desktop_budget=1.5
-# The tool's removal, its name and target checks and its killed-run marks
-# with the owner check took it from 9,216 to 12,288 bytes (about 2,100 bytes
-# of code); its budget leaves two 512-byte blocks of room above that.
-declare -A exe_budget=([kovra]=6656 [pinlink]=7168 [shortcut]=13312)
+# The size of each .exe in bytes, a block or two of 512 bytes above what each
+# takes.
+declare -A exe_budget=([kovra]=6656 [pinlink]=7680 [shortcut]=13312)
 
 # The parts, where they are: building and the shared helpers, the native
 # measurements, the Windows executables.

@@ -87,8 +87,8 @@ BOOL SetEndOfFile(HANDLE file) {
   HandleEntry* entry = FileOf(file);
   if (entry == nullptr || RefusedOnPipe(entry)) return FALSE;
   int fd = entry->fd;
-  // A disk file's position is the one kept in the handle; a device is asked,
-  // as it always was.
+  // A disk file's position is the one kept in the handle; a device is asked
+  // where it stands.
   off_t position = entry->fileType == FILE_TYPE_DISK ? entry->position : lseek(fd, 0, SEEK_CUR);
   if (position >= 0 && ftruncate(fd, position) == 0) return TRUE;
   int error = errno;
