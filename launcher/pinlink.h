@@ -16,10 +16,9 @@ void RunPinlink(Text tail, ErrorSlot& slot);
 // request.cpp: the desktop folder and the request's two pieces.
 
 // The shell gives at most MAX_PATH wide characters with the zero, and none
-// takes more than three bytes in an ANSI code page (UTF-8). One more unit,
-// always zero, ends the scan for the path's zero.
+// takes more than three bytes in an ANSI code page (UTF-8).
 struct DesktopBuffer {
-  WCHAR wide[MAX_PATH + 1];
+  WCHAR wide[MAX_PATH];
   char bytes[3 * MAX_PATH];
 };
 

@@ -32,14 +32,12 @@ bool ReadDesktopPath(DesktopBuffer& buffer, Text* path) {
   // Asked before the path, so that the conversion follows the path's call.
   const UINT codePage = GetACP();
 
-  // No zero among the shell's MAX_PATH units first (every one 0xFFFF): a path
-  // that did not fit may come back cut, with no zero, and then the scan stops
-  // at the extra unit.
-  memset(buffer.wide, 0xFF, MAX_PATH * sizeof(WCHAR));
-  buffer.wide[MAX_PATH] = 0;
+  // Blanks first: a path that did not fit may come back cut, with no zero.
+  for (WCHAR& unit : buffer.wide)
+    unit = ' ';
   if (!SHGetPathFromIDListW(list, buffer.wide)) return false;
   uint32_t units = 0;
-  while (buffer.wide[units] != 0)
+  while (units < MAX_PATH && buffer.wide[units] != 0)
     units++;
   if (units == MAX_PATH) return false;
 

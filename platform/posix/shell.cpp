@@ -101,26 +101,13 @@ bool DesktopFolder(const char* home, char* path, size_t capacity) {
 // included) or need more room.
 const size_t kNoText = SIZE_MAX;
 
-// The top bit of each of eight bytes, and the bits above the seventh of each
-// of four UTF-16 units: a word with none of them set is all ASCII.
-const uint64_t kTopBits = 0x8080808080808080u;
-const uint64_t kNonAsciiUnits = 0xFF80FF80FF80FF80u;
-
 size_t WideFromUtf8(const char* text, size_t length, WCHAR* out, size_t room) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* const end = p + length;
   size_t n = 0;
   while (p < end) {
-    // Paths are mostly ASCII: eight bytes with no top bit set are eight units.
-    uint64_t word;
-    if (end - p >= 8 && room - n >= 8 && (__builtin_memcpy(&word, p, 8), word & kTopBits) == 0) {
-      for (int i = 0; i < 8; i++)
-        out[n + i] = p[i];
-      n += 8;
-      p += 8;
-      continue;
-    }
     const unsigned char lead = *p++;
+    // Paths are mostly ASCII: one byte, one unit, nothing to check.
     if (lead < 0x80) {
       if (n == room) return kNoText;
       out[n++] = lead;
@@ -160,16 +147,6 @@ size_t Utf8FromWide(const WCHAR* wide, size_t units, bool strict, char* out, siz
   };
   if (out == nullptr) room = 0;
   for (size_t i = 0; i < units; i++) {
-    // Four ASCII units, with no bit above the seventh, are four bytes.
-    uint64_t word;
-    if (units - i >= 4 && room >= n + 4 &&
-        (__builtin_memcpy(&word, wide + i, 8), word & kNonAsciiUnits) == 0) {
-      for (int k = 0; k < 4; k++)
-        out[n + k] = static_cast<char>(wide[i + k]);
-      n += 4;
-      i += 3;
-      continue;
-    }
     uint32_t value = wide[i];
     if (value < 0x80) {
       put(value);
