@@ -3,9 +3,9 @@
 # The README's first command. Installs what the build needs (tools/setup.sh),
 # builds the programs natively, and shows them at work in a scratch directory
 # with a scratch HOME: kovra leaves its marker file, then pinlink, with our
-# shortcut tool on PATH, puts a shortcut on the scratch desktop. Nothing of the
-# user's own desktop or files is touched, and the scratch directory is removed
-# at the end.
+# shortcut tool on PATH, puts a shortcut on the scratch desktop, and GLib's
+# gio starts it as a desktop would. Nothing of the user's own desktop or files
+# is touched, and the scratch directory is removed at the end.
 #
 #   bash tools/demo.sh --desktop
 #
@@ -69,10 +69,11 @@ run "$build/marker/kovra"
 echo "kovra.flg now holds $(stat -c %s kovra.flg) bytes:"
 od -A d -t x1 -c kovra.flg
 
+# Natively the separator is "/", and a backslash is a byte of a name.
 echo
-echo "\$ pinlink 'app\\tool;Tool.lnk'"
-echo "  (it runs: shortcut /A:C /T:\"<current dir>\\app\\tool\" /F:\"<desktop>\\Tool.lnk\", our tool on PATH)"
-run "$build/launcher/pinlink" 'app\tool;Tool.lnk'
+echo "\$ pinlink 'app/tool;Tool.lnk'"
+echo "  (it runs: shortcut /A:C /T:\"$scratch/setup/app/tool\" /F:\"$scratch/home/Desktop/Tool.lnk\", our tool on PATH)"
+run "$build/launcher/pinlink" 'app/tool;Tool.lnk'
 echo "The desktop ($scratch/home/Desktop) now holds:"
 ls -l "$scratch/home/Desktop"
 for entry in "$scratch/home/Desktop"/*; do
@@ -80,3 +81,9 @@ for entry in "$scratch/home/Desktop"/*; do
   echo "--- $(basename "$entry")"
   cat "$entry"
 done
+
+# The entry started as a desktop starts it; the pipe is read until the
+# program that gio started has ended too.
+echo
+echo "\$ gio launch Tool.desktop"
+run gio launch "$scratch/home/Desktop/Tool.desktop" | cat

@@ -15,6 +15,8 @@ set -euo pipefail
 
 # Package groups, each for one part of the work.
 native=(cmake ninja-build g++ python3 file)
+# GLib's gio, with which the demo starts the entry it made.
+demo=(libglib2.0-bin)
 # GoogleTest for the unit tests; pytest, from Debian's Python, runs the
 # end-to-end modules and writes their JUnit reports.
 unit=(libgtest-dev python3-pytest)
@@ -44,7 +46,7 @@ release=(dpkg-dev osslsigncode zip)
 desktop=(xvfb xdotool imagemagick caja dbus-x11)
 
 case "${1:-test}" in
-  demo) packages=("${native[@]}") ;;
+  demo) packages=("${native[@]}" "${demo[@]}") ;;
   desktop) packages=("${native[@]}" "${mingw[@]}" "${wine[@]}" "${desktop[@]}") ;;
   bench) packages=("${native[@]}" "${unit[@]}" "${mingw[@]}" "${wine[@]}" "${counters[@]}"
                    "${hardening[@]}") ;;
