@@ -1,0 +1,377 @@
+# SPDX-License-Identifier: Zlib
+"""The examples of README.md, docs/command.md and the packages' README.txt,
+read from the documents and checked as they are written.
+
+- Every fenced block of commands runs: a Windows one from a .bat file under
+  Wine's cmd, which hands a program its line as written (`wine cmd /c '<line>'`
+  would re-quote its quotation marks), a Linux one under sh.
+- Every request form that the text shows runs through pinlink.
+- The paths and names that the text shows as a rule are rows of
+  tests/cases/commandline.tsv, which test_compose runs on both sides; their
+  outcome in the text is the table's model of the command.
+- What cannot run here is listed in UNCHECKED with the reason.
+
+A block or an example that is none of these fails the test, so an edit of the
+documents is caught. Natively the examples' install folder /opt/app, the
+.deb's /usr/libexec/pinlink-kovra/ and the tarball's folder stand for one
+scratch folder that holds the programs as the tarball does: nothing is
+installed on the machine."""
+
+import os
+import re
+import shutil
+import subprocess
+import unittest
+
+import commandline
+import harness
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+README = "README.md"
+COMMAND = "docs/command.md"
+FENCE = re.compile(r"^( *)```(\w*)\n(.*?)^\1```$", re.M | re.S)
+
+# Blocks and inline examples that run nowhere here, by a piece of their text.
+UNCHECKED = {
+    "bash tools/demo.sh": "the README's first commands: test_setup runs the demo, and the test "
+                          "command is what runs this test",
+    "pinlink \"target;name\"": "the two programs' forms, which the examples below fill in",
+    "RunKovra    1122": "rows of a Windows Installer table: examples/msi/add-actions.sh adds "
+                        "these actions and test_installers installs the package under Wine",
+    "RemoveShortcut  1122": "a row of a Windows Installer table: examples/msi/add-actions.sh adds "
+                            "it and test_installers removes the package under Wine",
+    "[Environment]::GetFolderPath": "PowerShell, which Debian has not",
+    "sudo apt install": "it installs the .deb on the machine; test_package unpacks it instead",
+    "setup.exe /S": "NSIS's own reading of /D=, which test_installers runs with the example",
+    "wine setup.exe": "NSIS's own reading of /D=, which test_installers runs with the example",
+    "pinlink \"beacon.exe;Beacon.lnk\"": "the picture's command, which desktop_picture.py runs",
+    "bash tools/demo.sh --desktop": "it makes the picture; test_desktop runs its parts",
+    "pinlink.exe<TAB>\"kovra.exe;Tab.lnk\"": "a batch line with a tab: test_compose runs it",
+    "/srv/in\"stall": "a folder with a quotation mark: test_compose runs pinlink in such folders",
+    "/T:\"/srv/in\\\"stall/kovra\"": "the command from such a folder: test_compose checks it",
+    "bash tools/setup.sh test --list": "test_setup counts its packages against the README",
+    "bash tools/release.sh": "it builds the three release packages; test_package makes each one",
+    "bash bench/run.sh": "the benchmark, which CI runs with --check",
+}
+
+
+def read(name):
+    with open(os.path.join(ROOT, name), encoding="utf-8") as f:
+        return f.read()
+
+
+def blocks(text):
+    """The fenced blocks of a Markdown text: (language, text without the
+    fence's indent)."""
+    found = []
+    for m in FENCE.finditer(text):
+        indent = len(m.group(1))
+        lines = [line[indent:] for line in m.group(3).splitlines()]
+        found.append((m.group(2), "\n".join(lines) + "\n"))
+    return found
+
+
+def spans(text):
+    """The inline code of a Markdown text outside its fenced blocks, each run
+    of blanks and line ends as one blank."""
+    return [" ".join(s.split()) for s in re.findall(r"`([^`\n]+(?:\n[^`\n]+)?)`", FENCE.sub("", text))]
+
+
+def unchecked(text):
+    return next((reason for key, reason in UNCHECKED.items() if key in text), None)
+
+
+def shown_forms():
+    """The request forms that the README says give the same shortcut."""
+    sentence = re.search(r"Quotation marks only group.*?give the same shortcut", read(README), re.S)
+    assert sentence, "the README no longer shows the forms of a request"
+    return spans(sentence.group(0))
+
+
+def side_blocks(lang):
+    """The README's blocks of one side by their role: the script that installs,
+    the question to the tool and the removal."""
+    roles = {}
+    for block_lang, text in blocks(read(README)):
+        if block_lang != lang or unchecked(text):
+            continue
+        role = "removal" if "/A:D" in text else "ask" if "/A:C" in text else "script"
+        assert role not in roles, "two %s blocks of %s in the README" % (role, lang)
+        roles[role] = text
+    return roles
+
+
+# The forms of a path or a name that the README and docs/command.md show in
+# their rules, each with the row of commandline.tsv that runs it.
+TABLE = {
+    "C:\\…": "a whole path is used as given",
+    "C:/…": "a whole name with forward slashes",
+    "X:\\...": "a whole path is used as given",
+    "X:/...": "a whole path with forward slashes",
+    "\\\\server\\share\\…": "a share",
+    "\\\\server\\share\\...": "a share",
+    "//server/share/...": "a share with forward slashes",
+    "//...": "a whole name on a share with forward slashes",
+    "\\\\?\\…": "a whole name as a device path",
+    "\\\\?\\...": "a device path",
+    "/…": "a whole name is used as given",
+    "\\app\\x.exe": "a rooted target goes on the directory's drive",
+    "/app/x.exe": "a rooted target with a forward slash",
+    "D:x.exe": "a drive-relative target on another drive starts at its root",
+    "app\\tool.exe": "worked example",
+    "Apps\\Tool.lnk": "a name in a desktop subfolder, joined as given",
+    "\\x\\Tool.lnk": "a rooted name is joined to the desktop",
+    "D:Tool.lnk": "a drive-relative name is joined to the desktop",
+    "..\\": "a name that leaves the desktop, joined as given",
+    "back\\slash": "a drive path is a name here, joined",
+    "\\usr\\bin\\true": "a drive path is a name here, joined",
+    "docs\\;Docs.lnk": "a target ending in a backslash",
+    "\"docs\\\";…": "a quoted target ending in a backslash: the backslash escapes the mark, which is dropped",
+    "a\\\"b": "one backslash before a quotation mark escapes it, and the mark is dropped",
+    "a\\\\\"b": "two backslashes before a quotation mark give one",
+    "\\\"kovra.exe\\\";\\\"My Tool.lnk\\\"": "the marks escaped as callers write them",
+    # What the rules make of them.
+    "<directory>\\app\\tool.exe": "worked example",
+    "D:\\\\app\\tool.exe": "drive root with a request",
+    "C:\\app\\x.exe": "a rooted target goes on the directory's drive",
+    "<directory>\\x.exe": "a drive-relative target on the directory's drive, in either case",
+    "X:\\x.exe": "a drive-relative target on another drive starts at its root",
+    "a\\b": "two backslashes before a quotation mark give one",
+    "/T:\"C:\\setup\\docs\\\\\"": "a target ending in a backslash",
+    "C:\\setup\\docs\\": "a target ending in a backslash",
+}
+
+
+def is_example(span):
+    """Whether inline code shows a path, a name, a request or a command, as
+    opposed to a word, a switch or a file of this tree."""
+    if re.fullmatch(r"[\w.-]+(/[\w.-]+)+|[\w.<>()-]+/?", span):
+        return False
+    if span in (";", "/", "\\", "\\\"", "/A:D", "/D=", "shortcut /A:D"):
+        return False
+    return re.search(r"[;\\/\"]", span) is not None or span.startswith(("pinlink", "shortcut"))
+
+
+class Accounted(unittest.TestCase):
+    def test_every_example_is_run_listed_in_the_table_or_unchecked(self):
+        loose = []
+        for lang, text in blocks(read(README)):
+            if lang in ("bat", "sh") or unchecked(text) or lang == "nsis":
+                continue
+            loose.append("README block %s: %s" % (lang, text.splitlines()[0]))
+        forms = set(shown_forms())
+        rows = {row.what for row in commandline.compositions()}
+        for name in (README, COMMAND):
+            for span in spans(read(name)):
+                if not is_example(span) or span in forms or unchecked(span) or span in TABLE:
+                    continue
+                if span in SHOWN_ELSEWHERE:
+                    continue
+                loose.append("%s: `%s`" % (name, span))
+        self.maxDiff = None
+        self.assertEqual(loose, [], "examples that no test runs: list them in %s" % __file__)
+        self.assertEqual({what for what in TABLE.values()} - rows, set(), "rows not in the table")
+
+    def test_the_tables_rows_give_what_the_documents_say(self):
+        # "`docs\;Docs.lnk` gives `/T:"C:\setup\docs\\"`", and the pieces that
+        # the Windows rules read: the model of the table's command.
+        text = " ".join(read(COMMAND).split())
+        for piece, outcome in re.findall(r"`([^`]*)` gives (?:the target )?`([^`]*)`", text):
+            if unchecked(piece):
+                continue
+            row = next(r for r in commandline.compositions() if r.what == TABLE[piece])
+            if outcome.startswith("/T:"):
+                command = commandline.command(row, cwd=b"C:\\setup", wine=True).decode()
+                self.assertIn(outcome, command, piece)
+            else:
+                target = piece.rstrip("…").split(";")[0]
+                self.assertEqual(commandline.read_piece(target.encode()).decode(), outcome, piece)
+                self.assertTrue(row.tail.decode().startswith(target), row)
+
+
+# Inline examples whose command runs below or in the module named.
+SHOWN_ELSEWHERE = {
+    "\\\\server\\share\\app\\x.exe": "a rooted target on a share: test_compose runs one",
+    "\\\\server\\share": "the share of a directory: test_compose runs pinlink on one",
+    "\\\\srv\\淺": "a share under code page 936: test_compose runs pinlink on it",
+    "\"[INSTALLDIR]kovra.exe;Kovra.lnk\"": "a whole target from an installer: test_invocations",
+    "\"$INSTDIR\\kovra.exe;Kovra.lnk\"": "a whole target from an installer: test_invocations",
+    "shortcut /A:C /T:\"<install folder>\\<target>\" /F:\"<desktop>\\<name>\"":
+        "the question to the tool, whose blocks run",
+    "shortcut.exe /A:C /T:\"...\" /F:\"...\" 2>&1 | more": "the Windows block of the question",
+    "%USERPROFILE%\\Desktop": "the Windows removal block",
+    "/usr/libexec/pinlink-kovra/": "the Linux block of the question",
+    "$DESKTOP\\Tool.lnk": "the NSIS blocks, built and run",
+    "$SMPROGRAMS\\App\\Tool.lnk": "the NSIS blocks, built and run",
+    "[DesktopFolder]Tool.lnk": "the Windows Installer row, which test_installers runs",
+    "Tool.lnk:x": "a refused name: test_shortcut's table of names",
+    ".lnk": "a refused name: test_shortcut's table of names",
+    "< > | ? *": "refused characters: test_shortcut's table of names",
+    ": < > \" | ? *": "refused characters: test_shortcut's table of names",
+    "http://…": "a refused target: test_shortcut's table",
+    "app.exe:s": "a refused target: test_shortcut's table",
+    "C:\\Program Files\\Beacon": "the picture's folder",
+    "C:\\ÐœÐ¾Ð¹ Tools\\kovra.exe": "what lnkinfo shows: test_installers reads it",
+    "C:\\Мой Tools\\kovra.exe": "the target that lnkinfo misreads: test_installers",
+    "C:\\My Folder": "NSIS's own reading of /D=",
+    "C:\\": "where an action without a folder runs: test_installers",
+    "C:\\kovra.exe": "where an action without a folder points: test_installers",
+    "/tmp": "a shared folder: test_links",
+    "...": "a name of dots: test_shortcut's table of names",
+    "/usr/bin/pinlink": "the .deb's layout: test_package",
+    "/usr/bin/kovra": "the .deb's layout: test_package",
+    ".lnk.": "a name of dots: test_shortcut's table of names",
+}
+
+
+class Examples(harness.Case):
+    """The README's script, the question to the tool and the removal of one
+    side, in that order, then again with a user's own file at the name."""
+
+    OWN = b"the user's own file\r\n"
+
+    def run_block(self, text):
+        """Runs a block; (exit code, what it printed)."""
+        raise NotImplementedError
+
+    def check_round(self):
+        roles = self.roles
+        self.assertEqual(sorted(roles), ["ask", "removal", "script"], roles)
+        code, out = self.run_block(roles["script"])
+        self.assertEqual(code, 0, out)
+        self.assertEqual(harness.read(os.path.join(self.folder, "kovra.flg")), b"kovra\r\n")
+        self.assert_shortcut(self.entry)
+        # Asked again for the same shortcut, the tool finds it right and says nothing.
+        code, out = self.run_block(roles["ask"])
+        self.assertEqual((code, out.strip()), (0, b""))
+        code, out = self.run_block(roles["removal"])
+        self.assertEqual(code, 0, out)
+        self.assertFalse(os.path.exists(self.entry), "the removal left the shortcut")
+        # A user's own file at the name: the question says why in one line, and
+        # neither it nor the removal changes the file.
+        with open(self.entry, "wb") as f:
+            f.write(self.OWN)
+        code, out = self.run_block(roles["ask"])
+        self.assertEqual(len(out.strip().splitlines()), 1, out)
+        self.run_block(roles["removal"])
+        self.assertEqual(harness.read(self.entry), self.OWN)
+
+
+@unittest.skipUnless(harness.WINE, "the Windows blocks run under Wine")
+class WindowsExamples(Examples):
+    def setUp(self):
+        super().setUp()
+        drive_c = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c")
+        self.folder = os.path.join(drive_c, "Program Files", "App")
+        self.assertFalse(os.path.exists(self.folder), "the prefix has an App folder of its own")
+        os.makedirs(self.folder)
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        for name in ("pinlink", "kovra", "shortcut"):
+            shutil.copy(harness.program(name), os.path.join(self.folder, name + ".exe"))
+        shutil.copy(harness.program("kovra"), os.path.join(self.folder, "app.exe"))
+        self.entry = os.path.join(self.scratch.desktop, "My App.lnk")
+        self.assertFalse(os.path.exists(self.entry), "the suite's desktop holds My App.lnk")
+        for name in ("My App.lnk", "My Tool.lnk"):
+            link = os.path.join(self.scratch.desktop, name)
+            self.addCleanup(lambda link=link: os.path.exists(link) and os.remove(link))
+        self.roles = side_blocks("bat")
+
+    def run_block(self, text):
+        batch = os.path.join(self.scratch.root, "example.bat")
+        with open(batch, "wb") as f:
+            f.write(text.replace("\n", "\r\n").encode("utf-8"))
+        done = subprocess.run(["wine", "cmd", "/c", harness.system_path(batch)], cwd=self.scratch.root,
+                              env=harness.environment(self.scratch), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+        # cmd echoes each line of a batch file after its prompt.
+        said = [line for line in done.stdout.splitlines() if not re.match(rb"^[A-Za-z]:\\[^>]*>", line)]
+        return done.returncode, b"\n".join(line for line in said if line.strip())
+
+    def assert_shortcut(self, link, target="C:\\Program Files\\App\\app.exe"):
+        read = harness.read_link(link, self.scratch)
+        self.assertEqual((read["stored"], read["folder"]), (target, target.rsplit("\\", 1)[0]))
+
+    def test_the_script_the_question_and_the_removal(self):
+        self.check_round()
+
+    def test_each_request_form_gives_the_same_shortcut(self):
+        link = os.path.join(self.scratch.desktop, "My Tool.lnk")
+        for form in shown_forms():
+            with self.subTest(form):
+                code, out = self.run_block('cd /d "C:\\Program Files\\App"\npinlink.exe %s\n' % form)
+                self.assertEqual(code, 0, out)
+                self.assert_shortcut(link, "C:\\Program Files\\App\\kovra.exe")
+                os.remove(link)
+
+
+@unittest.skipIf(harness.WINE, "the Linux blocks run natively")
+class LinuxExamples(Examples):
+    def setUp(self):
+        super().setUp()
+        harness.require("xdg-user-dir")
+        self.folder = os.path.join(self.scratch.root, "opt", "app")
+        os.makedirs(self.folder)
+        for name in ("pinlink", "kovra", "shortcut"):
+            shutil.copy(harness.program(name), self.folder)
+        with open(os.path.join(self.folder, "app"), "w") as f:
+            f.write("#!/bin/sh\n")
+        os.chmod(os.path.join(self.folder, "app"), 0o755)
+        self.entry = os.path.join(self.scratch.desktop, "My App.desktop")
+        self.roles = side_blocks("sh")
+
+    def here(self, text):
+        """The text with the places of the programs made the scratch folder."""
+        places = r"/usr/libexec/pinlink-kovra(?=/)|/path/to/pinlink-kovra-[^/ ]*-linux-x86_64|/opt/app"
+        return re.sub(places, lambda m: self.folder, text)
+
+    def run_block(self, text):
+        env = {"PATH": self.folder + ":/usr/bin:/bin", "HOME": self.scratch.home}
+        done = subprocess.run(["sh", "-c", self.here(text)], cwd=self.scratch.work, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=60)
+        return done.returncode, done.stdout
+
+    def assert_shortcut(self, entry, target=None):
+        target = target or os.path.join(self.folder, "app")
+        text = harness.read(entry).decode()
+        self.assertIn('\nExec="%s"\n' % target, text)
+        self.assertIn("\nPath=%s\n" % os.path.dirname(target), text)
+
+    def test_the_script_the_question_and_the_removal(self):
+        self.check_round()
+
+    def test_each_request_form_gives_the_same_shortcut(self):
+        entry = os.path.join(self.scratch.desktop, "My Tool.desktop")
+        for form in shown_forms():
+            with self.subTest(form):
+                code = harness.run("pinlink", form.encode(), app=os.path.join(self.folder, "pinlink"),
+                                   cwd=self.folder, scratch=self.scratch)
+                self.assertEqual(code, 0)
+                self.assert_shortcut(entry, os.path.join(self.folder, "kovra.exe"))
+                os.remove(entry)
+
+    def test_the_tarballs_readme_takes_the_shortcut_back(self):
+        text = read("docs/package/README-linux.txt")
+        lines = [line.strip() for line in text.splitlines() if "/A:D" in line and line.startswith("  ")]
+        self.assertEqual(len(lines), 1, lines)
+        code, out = self.run_block(self.roles["script"])
+        self.assertEqual(code, 0, out)
+        self.assert_shortcut(self.entry)
+        self.assertEqual(self.run_block(lines[0]), (0, b""))
+        self.assertFalse(os.path.exists(self.entry))
+
+
+class PackagedReadme(unittest.TestCase):
+    def test_the_zips_readme_takes_back_with_the_readmes_lines(self):
+        # Its removal lines, from NSIS, a Windows Installer package and a
+        # script, are the README's, which run in the tests named there.
+        text = read("docs/package/README-windows.txt")
+        shown = [line.strip() for line in text.splitlines() if "/A:D" in line and line.startswith("  ")]
+        self.assertEqual(len(shown), 3, shown)
+        readme = " ".join(read(README).split())
+        for line in shown:
+            self.assertIn(line, readme)
+
+
+if __name__ == "__main__":
+    unittest.main()
