@@ -17,6 +17,7 @@ documents is caught. Natively the examples' install folder /opt/app, the
 scratch folder that holds the programs as the tarball does: nothing is
 installed on the machine."""
 
+import getpass
 import os
 import re
 import shutil
@@ -33,8 +34,10 @@ FENCE = re.compile(r"^( *)```(\w*)\n(.*?)^\1```$", re.M | re.S)
 
 # Blocks and inline examples that run nowhere here, by a piece of their text.
 UNCHECKED = {
-    "bash tools/demo.sh": "the README's first commands: test_setup runs the demo, and the test "
-                          "command is what runs this test",
+    "bash tools/demo.sh --desktop": "it draws Wine's desktop on a virtual screen for "
+                                    "docs/desktop.png, which no suite makes",
+    "bash tools/demo.sh": "the README's first commands: test_setup runs the demo; the test "
+                          "command runs every suite, this one among them",
     "pinlink \"target;name\"": "the two programs' forms, which the examples below fill in",
     "RunKovra    1122": "rows of a Windows Installer table: examples/msi/add-actions.sh adds "
                         "these actions and test_installers installs the package under Wine",
@@ -42,10 +45,9 @@ UNCHECKED = {
                             "it and test_installers removes the package under Wine",
     "[Environment]::GetFolderPath": "PowerShell, which Debian has not",
     "sudo apt install": "it installs the .deb on the machine; test_package unpacks it instead",
-    "setup.exe /S": "NSIS's own reading of /D=, which test_installers runs with the example",
-    "wine setup.exe": "NSIS's own reading of /D=, which test_installers runs with the example",
-    "pinlink \"beacon.exe;Beacon.lnk\"": "the picture's command, which desktop_picture.py runs",
-    "bash tools/demo.sh --desktop": "it makes the picture; test_desktop runs its parts",
+    "setup.exe /S": "NSIS's reading of its own switch, measured by hand under Wine 8; "
+                    "test_installers installs with the form that works, /D= last and unquoted",
+    "pinlink \"beacon.exe;Beacon.lnk\"": "the picture's command, which tools/demo.sh --desktop runs",
     "pinlink.exe<TAB>\"kovra.exe;Tab.lnk\"": "a batch line with a tab: test_compose runs it",
     "/srv/in\"stall": "a folder with a quotation mark: test_compose runs pinlink in such folders",
     "/T:\"/srv/in\\\"stall/kovra\"": "the command from such a folder: test_compose checks it",
@@ -88,6 +90,14 @@ def shown_forms():
     return spans(sentence.group(0))
 
 
+def nsis_blocks():
+    """The README's two NSIS blocks: the install section's lines and the
+    uninstall section."""
+    found = [text for lang, text in blocks(read(README)) if lang == "nsis"]
+    assert len(found) == 2 and 'Section "Uninstall"' in found[1], found
+    return found
+
+
 def side_blocks(lang):
     """The README's blocks of one side by their role: the script that installs,
     the question to the tool and the removal."""
@@ -126,7 +136,8 @@ TABLE = {
     "back\\slash": "a drive path is a name here, joined",
     "\\usr\\bin\\true": "a drive path is a name here, joined",
     "docs\\;Docs.lnk": "a target ending in a backslash",
-    "\"docs\\\";…": "a quoted target ending in a backslash: the backslash escapes the mark, which is dropped",
+    "\"docs\\\";…":
+        "a quoted target ending in a backslash: the backslash escapes the mark, which is dropped",
     "a\\\"b": "one backslash before a quotation mark escapes it, and the mark is dropped",
     "a\\\\\"b": "two backslashes before a quotation mark give one",
     "\\\"kovra.exe\\\";\\\"My Tool.lnk\\\"": "the marks escaped as callers write them",
@@ -156,7 +167,9 @@ class Accounted(unittest.TestCase):
     def test_every_example_is_run_listed_in_the_table_or_unchecked(self):
         loose = []
         for lang, text in blocks(read(README)):
-            if lang in ("bat", "sh") or unchecked(text) or lang == "nsis":
+            if lang in ("bat", "sh") or unchecked(text):
+                continue
+            if lang == "nsis" and text in nsis_blocks():
                 continue
             loose.append("README block %s: %s" % (lang, text.splitlines()[0]))
         forms = set(shown_forms())
@@ -293,6 +306,49 @@ class WindowsExamples(Examples):
 
     def test_the_script_the_question_and_the_removal(self):
         self.check_round()
+
+    def test_the_nsis_blocks_install_and_take_back(self):
+        # The install block as a silent installer's section, with an
+        # uninstaller, and the uninstall section as it is.
+        harness.require("makensis")
+        install, uninstall = nsis_blocks()
+        build = os.path.join(self.scratch.root, "nsis")
+        os.makedirs(build)
+        for name in ("pinlink", "kovra", "shortcut"):
+            shutil.copy(harness.program(name), os.path.join(build, name + ".exe"))
+        folder = os.path.join(self.scratch.root, "Kovra")
+        links = [os.path.join(self.scratch.desktop, "Kovra Marker.lnk"),
+                 os.path.join(self.start_menu(), "Kovra", "Kovra Marker.lnk")]
+        for link in links:
+            self.assertFalse(os.path.exists(link), link)
+            self.addCleanup(lambda link=link: os.path.exists(link) and os.remove(link))
+        self.addCleanup(shutil.rmtree, os.path.dirname(links[1]), True)
+        script = os.path.join(build, "readme.nsi")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write('Unicode true\nSilentInstall silent\nRequestExecutionLevel user\nName "readme"\n'
+                    'OutFile "readme-setup.exe"\nInstallDir "%s"\nSection\n%s'
+                    '  WriteUninstaller "$INSTDIR\\uninstall.exe"\nSectionEnd\n%s'
+                    % (harness.system_path(folder), install, uninstall))
+        subprocess.run(["makensis", "-V2", "-WX", script], check=True, timeout=120,
+                       stdout=subprocess.DEVNULL)
+        setup = os.path.join(build, "readme-setup.exe")
+        self.assertEqual(harness.run(None, line=b"readme-setup.exe", app=setup, scratch=self.scratch,
+                                     cwd=build, timeout=120), 0)
+        kovra = harness.system_path(os.path.join(folder, "kovra.exe"))
+        self.assertEqual(harness.read(os.path.join(folder, "kovra.flg")), b"kovra\r\n")
+        for link in links:
+            self.assert_shortcut(link, kovra)
+        # _?= runs the uninstaller in place, and waits for it.
+        line = b"uninstall.exe /S _?=" + harness.system_path(folder).encode()
+        self.assertEqual(harness.run(None, line=line, app=os.path.join(folder, "uninstall.exe"),
+                                     scratch=self.scratch, cwd=folder, timeout=120), 0)
+        self.assertEqual([link for link in links if os.path.exists(link)], [])
+        self.assertFalse(os.path.exists(os.path.join(folder, "kovra.flg")))
+
+    def start_menu(self):
+        user = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "users", getpass.getuser())
+        return os.path.join(os.path.realpath(user), "AppData", "Roaming", "Microsoft", "Windows",
+                            "Start Menu", "Programs")
 
     def test_each_request_form_gives_the_same_shortcut(self):
         link = os.path.join(self.scratch.desktop, "My Tool.lnk")

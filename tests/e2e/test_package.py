@@ -154,7 +154,8 @@ class DebianPackage(Package):
         """The package made under the strictest umask, unpacked with
         dpkg-deb as a user gets its files."""
         root = os.path.join(self.scratch.root, "strict")
-        check_output(["dpkg-deb", "-x", self.make_package(umask=UMASKS[0], into="strict-package"), root])
+        strict = self.make_package(umask=UMASKS[0], into="strict-package")
+        check_output(["dpkg-deb", "-x", strict, root])
         return root
 
     def test_same_bytes_under_any_umask(self):
