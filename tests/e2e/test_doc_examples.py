@@ -163,6 +163,7 @@ def is_example(span):
     return re.search(r"[;\\/\"]", span) is not None or span.startswith(("pinlink", "shortcut"))
 
 
+@harness.native_only
 class Accounted(unittest.TestCase):
     def test_every_example_is_run_listed_in_the_table_or_unchecked(self):
         loose = []
@@ -270,7 +271,7 @@ class Examples(harness.Case):
         self.assertEqual(harness.read(self.entry), self.OWN)
 
 
-@unittest.skipUnless(harness.WINE, "the Windows blocks run under Wine")
+@harness.wine_only
 class WindowsExamples(Examples):
     def setUp(self):
         super().setUp()
@@ -360,7 +361,7 @@ class WindowsExamples(Examples):
                 os.remove(link)
 
 
-@unittest.skipIf(harness.WINE, "the Linux blocks run natively")
+@harness.native_only
 class LinuxExamples(Examples):
     def setUp(self):
         super().setUp()
@@ -417,6 +418,7 @@ class LinuxExamples(Examples):
         self.assertFalse(os.path.exists(self.entry))
 
 
+@harness.native_only
 class PackagedReadme(unittest.TestCase):
     def test_the_zips_readme_takes_back_with_the_readmes_lines(self):
         # Its removal lines, from NSIS, a Windows Installer package and a
