@@ -83,9 +83,7 @@ void ReadPiece(Text text, Sink& sink) {
       run -= backslashes - backslashes / 2;
     }
     Put(sink, p, run);
-    if (stop == end) {
-      break;
-    }
+    if (stop == end) break;
     p = stop + 1;
   }
 }
