@@ -39,10 +39,6 @@ UNCHECKED = {
     "bash tools/demo.sh": "the README's first commands: test_setup runs the demo; the test "
                           "command runs every suite, this one among them",
     "pinlink \"target;name\"": "the two programs' forms, which the examples below fill in",
-    "RunKovra    1122": "rows of a Windows Installer table: examples/msi/add-actions.sh adds "
-                        "these actions and test_installers installs the package under Wine",
-    "RemoveShortcut  1122": "a row of a Windows Installer table: examples/msi/add-actions.sh adds "
-                            "it and test_installers removes the package under Wine",
     "[Environment]::GetFolderPath": "PowerShell, which Debian has not",
     "sudo apt install": "it installs the .deb on the machine; test_package unpacks it instead",
     "setup.exe /S": "NSIS's reading of its own switch, measured by hand under Wine 8; "
@@ -96,6 +92,13 @@ def nsis_blocks():
     found = [text for lang, text in blocks(read(README)) if lang == "nsis"]
     assert len(found) == 2 and 'Section "Uninstall"' in found[1], found
     return found
+
+
+def msi_rows(text):
+    """The custom actions of type 1122 in a block of Windows Installer rows:
+    (action, target), the target up to the row's condition or the next row."""
+    text = " ".join(text.split())
+    return re.findall(r"(\w+) 1122 INSTALLDIR (.+?)(?= REMOVE~=| \w+ 1122 |$)", text)
 
 
 def side_blocks(lang):
@@ -170,7 +173,7 @@ class Accounted(unittest.TestCase):
         for lang, text in blocks(read(README)):
             if lang in ("bat", "sh") or unchecked(text):
                 continue
-            if lang == "nsis" and text in nsis_blocks():
+            if lang == "nsis" and text in nsis_blocks() or lang == "text" and msi_rows(text):
                 continue
             loose.append("README block %s: %s" % (lang, text.splitlines()[0]))
         forms = set(shown_forms())
@@ -185,6 +188,16 @@ class Accounted(unittest.TestCase):
         self.maxDiff = None
         self.assertEqual(loose, [], "examples that no test runs: list them in %s" % __file__)
         self.assertEqual({what for what in TABLE.values()} - rows, set(), "rows not in the table")
+
+    def test_the_readmes_installer_rows_are_the_example_packages(self):
+        # The rows that examples/msi/add-actions.sh adds, which test_installers
+        # installs and removes under Wine.
+        script = " ".join(read("examples/msi/add-actions.sh").split())
+        rows = [row for lang, text in blocks(read(README)) if lang == "text" for row in msi_rows(text)]
+        self.assertEqual([action for action, _ in rows], ["RunKovra", "RunPinlink", "RemoveShortcut"])
+        for action, target in rows:
+            escaped = target.replace('"', '\\"')
+            self.assertIn("VALUES ('%s', 1122, 'INSTALLDIR', '%s')" % (action, escaped), script)
 
     def test_the_tables_rows_give_what_the_documents_say(self):
         # "`docs\;Docs.lnk` gives `/T:"C:\setup\docs\\"`", and the pieces that
