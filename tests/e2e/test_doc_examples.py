@@ -188,6 +188,12 @@ class Accounted(unittest.TestCase):
         self.maxDiff = None
         self.assertEqual(loose, [], "examples that no test runs: list them in %s" % __file__)
         self.assertEqual({what for what in TABLE.values()} - rows, set(), "rows not in the table")
+        # And nothing listed here that the documents no longer show.
+        shown = set(spans(read(README)) + spans(read(COMMAND)))
+        texts = " ".join((read(README) + read(COMMAND)).split())
+        stale = [key for key in TABLE.keys() | SHOWN_ELSEWHERE.keys() if key not in shown]
+        stale += [key for key in UNCHECKED if key not in texts]
+        self.assertEqual(stale, [], "listed in %s, shown in no document" % __file__)
 
     def test_the_readmes_installer_rows_are_the_example_packages(self):
         # The rows that examples/msi/add-actions.sh adds, which test_installers
@@ -217,26 +223,24 @@ class Accounted(unittest.TestCase):
 
 
 # Inline examples whose command runs below or in the module named.
+REFUSED = "what the tool refuses: test_shortcut and tests/shortcut/request_test.cpp"
 SHOWN_ELSEWHERE = {
     "\\\\server\\share\\app\\x.exe": "a rooted target on a share: test_compose runs one",
     "\\\\server\\share": "the share of a directory: test_compose runs pinlink on one",
     "\\\\srv\\淺": "a share under code page 936: test_compose runs pinlink on it",
     "\"[INSTALLDIR]kovra.exe;Kovra.lnk\"": "a whole target from an installer: test_invocations",
     "\"$INSTDIR\\kovra.exe;Kovra.lnk\"": "a whole target from an installer: test_invocations",
-    "shortcut /A:C /T:\"<install folder>\\<target>\" /F:\"<desktop>\\<name>\"":
-        "the question to the tool, whose blocks run",
-    "shortcut.exe /A:C /T:\"...\" /F:\"...\" 2>&1 | more": "the Windows block of the question",
     "%USERPROFILE%\\Desktop": "the Windows removal block",
     "/usr/libexec/pinlink-kovra/": "the Linux block of the question",
     "$DESKTOP\\Tool.lnk": "the NSIS blocks, built and run",
     "$SMPROGRAMS\\App\\Tool.lnk": "the NSIS blocks, built and run",
     "[DesktopFolder]Tool.lnk": "the Windows Installer row, which test_installers runs",
-    "Tool.lnk:x": "a refused name: test_shortcut's table of names",
-    ".lnk": "a refused name: test_shortcut's table of names",
-    "< > | ? *": "refused characters: test_shortcut's table of names",
-    ": < > \" | ? *": "refused characters: test_shortcut's table of names",
-    "http://…": "a refused target: test_shortcut's table",
-    "app.exe:s": "a refused target: test_shortcut's table",
+    "Tool.lnk:x": REFUSED,
+    ".lnk": REFUSED,
+    "< > | ? *": REFUSED,
+    ": < > \" | ? *": REFUSED,
+    "http://…": REFUSED,
+    "app.exe:s": REFUSED,
     "C:\\Program Files\\Beacon": "the picture's folder",
     "C:\\ÐœÐ¾Ð¹ Tools\\kovra.exe": "what lnkinfo shows: test_installers reads it",
     "C:\\Мой Tools\\kovra.exe": "the target that lnkinfo misreads: test_installers",
@@ -244,10 +248,10 @@ SHOWN_ELSEWHERE = {
     "C:\\": "where an action without a folder runs: test_installers",
     "C:\\kovra.exe": "where an action without a folder points: test_installers",
     "/tmp": "a shared folder: test_links",
-    "...": "a name of dots: test_shortcut's table of names",
+    "...": REFUSED,
     "/usr/bin/pinlink": "the .deb's layout: test_package",
     "/usr/bin/kovra": "the .deb's layout: test_package",
-    ".lnk.": "a name of dots: test_shortcut's table of names",
+    ".lnk.": REFUSED,
 }
 
 
