@@ -34,6 +34,8 @@ import unittest
 import harness
 import wine_prefix
 
+pytestmark = harness.wine_only
+
 EXAMPLES = os.path.join(harness.BUILD, "examples")
 INSTALLERS = {
     "nsis": ("pinlink-kovra-setup.exe", ("makensis",)),
@@ -148,8 +150,6 @@ class Installers(harness.Case):
 
     def setUp(self):
         super().setUp()
-        if not harness.WINE:
-            self.skipTest("the installers are Windows programs")
         self.desktop = self.scratch.desktop
         users = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "users", getpass.getuser())
         self.user_folder = os.path.realpath(users)

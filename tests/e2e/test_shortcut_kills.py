@@ -10,19 +10,18 @@ import subprocess
 import unittest
 
 import harness
-from shortcut_tool import read_shell_link, strace_works
+from shortcut_tool import read_shell_link
 
 
-@unittest.skipIf(harness.WINE, "the Linux save; the Windows one is killed in WineSaves")
+# The Linux save; the Windows one is killed in WineSaves.
+@harness.native_only
 class KilledSaves(harness.Case):
     """The tool killed at chosen system calls of its save, by strace's fault
     injection: the desktop holds the old entry or the new one, whole."""
 
     def setUp(self):
         super().setUp()
-        harness.require("strace")
-        if not strace_works():
-            self.skipTest("strace may not trace here (ptrace is forbidden)")
+        harness.require_tracing()
         self.old = os.path.join(self.scratch.work, "old " + "o" * 200, "tool")
         self.new = os.path.join(self.scratch.work, "new", "tool")
         for path in [self.old, self.new]:
@@ -139,7 +138,8 @@ class KilledSaves(harness.Case):
         self.assertEqual(harness.read(self.entry), self.new_text)
 
 
-@unittest.skipUnless(harness.WINE, "the Windows save; the Linux one is killed in KilledSaves")
+# The Windows save; the Linux one is killed in KilledSaves.
+@harness.wine_only
 class WineSaves(harness.Case):
     """shortcut.exe killed at chosen system calls of its save under Wine. The
     tool's process alone is traced (no -f): its writes are the requests to the
@@ -153,9 +153,7 @@ class WineSaves(harness.Case):
 
     def setUp(self):
         super().setUp()
-        harness.require("strace")
-        if not strace_works():
-            self.skipTest("strace may not trace here (ptrace is forbidden)")
+        harness.require_tracing()
         self.links = os.path.join(self.scratch.root, "links")
         os.makedirs(self.links)
         self.old = self.scratch.path("old " + "o" * 100 + ".exe")

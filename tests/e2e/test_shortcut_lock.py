@@ -19,6 +19,8 @@ import unittest
 
 import harness
 
+pytestmark = harness.native_only
+
 # The system calls a waiting run is in, as /proc/<pid>/syscall numbers them
 # on x86-64: poll and ppoll (a poll of no descriptors is the tool's sleep),
 # nanosleep and clock_nanosleep.
@@ -32,7 +34,6 @@ def lock_name(folder):
     return "folder-%x-%x.lock" % (about.st_dev, about.st_ino)
 
 
-@unittest.skipIf(harness.WINE, "the folder's lock is the Linux side")
 class TheLock(harness.Case):
     def setUp(self):
         super().setUp()
@@ -123,7 +124,6 @@ class TheLock(harness.Case):
                 os.remove(self.entry)
 
 
-@unittest.skipIf(harness.WINE, "the folder's lock is the Linux side")
 @harness.two_users
 class NobodyElseStallsARun(harness.Case):
     CALLER = 2911  # IDs that no account uses, and none of the other tests
@@ -178,7 +178,6 @@ def thread_sanitized():
         return "\nSANITIZE:STRING=thread\n" in f.read()
 
 
-@unittest.skipIf(harness.WINE, "the file-size limit is the Linux side")
 class AFileSizeLimit(harness.Case):
     def test_a_write_past_the_limit_is_reported_and_the_old_entry_stays(self):
         import resource

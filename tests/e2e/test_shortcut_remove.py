@@ -14,8 +14,9 @@ import unittest
 import harness
 from shortcut_tool import AWKWARD, GLIB_PYTHON, GLIB_READER, run_tool, shortcut_name
 
+pytestmark = harness.native_only
 
-@unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
+
 class Removal(harness.Case):
     def setUp(self):
         super().setUp()
@@ -135,7 +136,6 @@ class Removal(harness.Case):
         self.assertEqual(os.stat(entry).st_mode & 0o100, 0o100)
 
 
-@unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
 class RemovalRacingCreations(harness.Case):
     """Removals and creations of one entry at once: every run ends with 0, and
     afterwards there is no entry or one that GLib reads whole."""
@@ -144,8 +144,7 @@ class RemovalRacingCreations(harness.Case):
     RUNS = 8
 
     def test_no_half_entry_is_ever_left(self):
-        if not os.path.exists(GLIB_PYTHON):
-            self.skipTest("needs python3-gi (tools/setup.sh)")
+        harness.require("python3-gi")
         program = self.scratch.path("tool")
         with open(program, "wb") as f:
             f.write(b"#!/bin/sh\n")

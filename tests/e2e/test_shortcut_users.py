@@ -18,7 +18,8 @@ import subprocess
 import unittest
 
 import harness
-from shortcut_tool import strace_works
+
+pytestmark = harness.native_only
 
 VICTIM, OTHER, GROUP = 2901, 2902, 2900  # IDs that no account uses
 PRECIOUS = b"the victim's own file\n"
@@ -28,7 +29,6 @@ def as_user(uid, argv):
     return harness.as_user(uid, argv, GROUP)
 
 
-@unittest.skipIf(harness.WINE, "the Linux side; the Windows tool has its own")
 @harness.two_users
 class PlantedLinks(harness.Case):
     def setUp(self):
@@ -120,8 +120,7 @@ class PlantedLinks(harness.Case):
                                         harness.read(at_name).startswith(b"[Desktop Entry]"))
 
     def test_a_leftover_replaced_by_a_link_is_left_alone(self):
-        if not strace_works():
-            self.skipTest("needs strace and the right to trace")
+        harness.require_tracing()
         before = self.state()
         notes = next(p for p in self.files if p.endswith("notes"))
         for label, folder in self.folders()[:3]:
