@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Zlib
 """What the end-to-end tests of our "shortcut" tool share: running it, reading
-a Shell Link file, the table of awkward texts, and the checks of what the
-machine offers (strace)."""
+a Shell Link file, the table of awkward texts, and the prefix that runs a
+command as nobody."""
 
 import os
 import re
