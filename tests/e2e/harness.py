@@ -25,22 +25,29 @@ import tempfile
 import time
 import unittest
 
-import pytest
-
 MODE = os.environ.get("E2E_MODE", "native")
 BUILD = os.environ.get("E2E_BUILD", "")
 WINE = MODE == "wine"
 
-# The side that a test, a test class or a whole module (pytestmark =
-# harness.wine_only) is of: the other side's cases are not collected there
-# (conftest.py), so they count neither as run nor as skipped, and a marked
-# module is registered in its side's suites alone (CMakeLists.txt).
-native_only = pytest.mark.native_only
-wine_only = pytest.mark.wine_only
-# The same for the build's options, each True or False:
-# @harness.build_only(STATIC=False) leaves a test out of the run in a build
-# whose CMake cache sets STATIC (as CMake takes it: to no false constant).
-build_only = pytest.mark.build_only
+# The marks, pytest's own:
+#   native_only, wine_only  the side that a test, a test class or a whole
+#                 module (pytestmark = harness.wine_only) is of: the other
+#                 side's cases are not collected there (conftest.py), so they
+#                 count neither as run nor as skipped, and a marked module is
+#                 registered in its side's suites alone (CMakeLists.txt)
+#   build_only    the same for the build's options, each True or False:
+#                 @harness.build_only(STATIC=False) leaves a test out of a
+#                 build whose CMake cache sets STATIC (to no false constant)
+# Looked up on use, since a script that only borrows a table of these modules
+# (tests/fuzz/seeds.py) runs on a Python without pytest.
+MARKS = ("native_only", "wine_only", "build_only")
+
+
+def __getattr__(name):
+    if name not in MARKS:
+        raise AttributeError("module 'harness' has no attribute %r" % name)
+    import pytest
+    return getattr(pytest.mark, name)
 
 
 @functools.lru_cache(maxsize=None)
