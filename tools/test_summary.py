@@ -7,7 +7,8 @@ CTEST_XML is the report of `ctest --output-junit`, one entry per CTest test.
 JUNIT_DIR holds the reports that the tests wrote of their own cases, one file
 named after its CTest test: each GoogleTest case's (gtest_discover_tests'
 XML_OUTPUT_DIR) and each end-to-end module's (pytest's --junitxml). A CTest
-test with such a report counts the cases in it; one without (a fuzz run, a
+test with such a report counts the cases in it (none, for a module whose
+cases all belong to other builds); one without (a fuzz run, a
 link check, or a test that died before it wrote one) counts as one case by
 CTest's verdict, and a failure of CTest's always counts, so that a module that
 passed its cases but then timed out still fails.
@@ -60,8 +61,8 @@ def suite_cases(ctest_xml, junit_dir):
         name = test.get("name")
         ctest, reason = verdict(test)
         report = os.path.join(junit_dir, name + ".xml")
-        inner = own_cases(report) if ctest != "skipped" and os.path.exists(report) else []
-        if inner:
+        inner = own_cases(report) if ctest != "skipped" and os.path.exists(report) else None
+        if inner is not None:
             cases.extend((name if case == name else name + ": " + case, v, why)
                          for case, v, why in inner)
             if ctest == "failed" and not any(v == "failed" for _, v, _ in inner):

@@ -3,7 +3,12 @@
 and of other builds (harness.build_only) out of the run: deselected, they
 count neither as run nor as skipped."""
 
+import pytest
+
 import harness
+
+# The cases this run left out.
+left_out = []
 
 
 def pytest_configure(config):
@@ -22,7 +27,15 @@ def elsewhere(item):
 
 
 def pytest_collection_modifyitems(config, items):
-    left = [item for item in items if elsewhere(item)]
-    if left:
-        config.hook.pytest_deselected(items=left)
+    left_out.extend(item for item in items if elsewhere(item))
+    if left_out:
+        config.hook.pytest_deselected(items=left_out)
         items[:] = [item for item in items if not elsewhere(item)]
+
+
+def pytest_sessionfinish(session, exitstatus):
+    # A module all of whose cases belong to other builds (the tool's size in a
+    # sanitizer build) has nothing to run here, which is no failure; a module
+    # with no cases at all still is.
+    if exitstatus == pytest.ExitCode.NO_TESTS_COLLECTED and left_out:
+        session.exitstatus = pytest.ExitCode.OK
