@@ -19,6 +19,7 @@ are the ones that the documents show.
 """
 
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -152,6 +153,37 @@ class Include(installers.OwnPrefix):
         self.assertEqual(harness.read(own_link), own, "the user's own shortcut changed")
         self.assertFalse(os.path.exists(menu_host), "the Start-menu folder is left")
         self.assertFalse(os.path.exists(host), "the install folder is left")
+
+    def test_each_answer_of_the_tool(self):
+        """A stand-in tool in the install folder, ending with each code in
+        turn: the removal starts it there with the target made whole and the
+        link as given, and says what the answer means."""
+        setup = os.path.join(self.scratch.root, "include-test.exe")
+        record = os.path.join(self.scratch.root, "record.txt")
+        makensis(SCRIPT, setup, "UNICODE=true", "LOG=" + harness.system_path(record))
+        host = self.scratch.path("Pin Test; ü")
+        folder = harness.system_path(host)
+        desktop_link = self.user_path("Desktop")[1] + "\\" + LINK
+        for code, said in [(1, "kept: not understood"), (2, "kept: not ours"),
+                           (7, "kept: the tool ended with 7")]:
+            with self.subTest(code=code):
+                self.install(setup, folder)
+                tool = os.path.join(host, "shortcut.exe")
+                shutil.copy(harness.program("stand-in"), tool)
+                with open(os.path.join(host, "shortcut.exit"), "w") as f:
+                    f.write(str(code))
+                os.remove(record)
+                self.uninstall(host)
+                lines = harness.read(record).decode("utf-16").splitlines()
+                self.assertEqual(lines[:2], ["Pinlink: %s %s" % (desktop_link, said),
+                                             "state after desktop removal: ok"])
+                calls = harness.read(os.path.join(host, "shortcut.calls")).split(b"\n", 3)
+                line = calls[3][:int(calls[2])].decode("utf-8")
+                self.assertEqual(line, '"%s\\shortcut.exe" /A:D /T:"%s\\kovra.exe" /F:"%s"'
+                                 % (folder, folder, desktop_link))
+                shutil.rmtree(host)
+                self.clear_desktop()
+                self.clear_menu()
 
     def test_the_minimal_example(self):
         setup = os.path.join(installers.EXAMPLES, "pinlink-minimal-setup.exe")
