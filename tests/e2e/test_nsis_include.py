@@ -14,8 +14,10 @@ shortcut's name, the uninstall must leave that one byte for byte and take
 the rest: the Start-menu shortcut and its folder, the programs, the marker
 and the install folder.
 
-The minimal example is installed and removed the same way, and its sections
-are the ones that the documents show.
+A stand-in for the tool, ending with 1, 2 and another code, shows the
+removal's command line and the line it writes for each answer. The minimal
+example is installed and removed the same way, and its sections are the ones
+that the documents show.
 """
 
 import os
