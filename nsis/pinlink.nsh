@@ -1,27 +1,13 @@
 ; SPDX-License-Identifier: Zlib
 ; pinlink.nsh: pinlink, kovra and the shortcut tool from an NSIS installer, one line each.
-;
-;   !addincludedir "<the folder of this file>"
-;   !include "pinlink.nsh"
-;   Section "Install"
-;     ${PinlinkInstall} "<the build machine's folder of the three programs>"
-;     ${PinlinkMarker}
-;     ${PinlinkShortcut} app.exe "$DESKTOP\App.lnk"
-;   SectionEnd
-;   Section "Uninstall"
-;     ${PinlinkRemoveShortcut} app.exe "$DESKTOP\App.lnk"
-;     ${PinlinkRemoveMarker}
-;     ${PinlinkRemovePrograms}
-;   SectionEnd
-;
-; TARGET (app.exe) is a path relative to $INSTDIR, LINK a whole name
-; ($DESKTOP\App.lnk, $SMPROGRAMS\App\App.lnk); the removals come before
-; ${PinlinkRemovePrograms}, which takes the tool. Every macro leaves the error
-; flag, $OUTDIR, the current directory and $0-$9 as it found them, and writes
-; "Pinlink: ..." lines to the details. With PINLINK_DETAIL_MACRO defined (before
-; the !include) as the name of a macro of one argument, each line is also
-; handed to that macro (a silent installer shows no details); it must leave
-; $0-$9 as it finds them. Needs LogicLib.nsh and the System plugin of NSIS.
+; The README.txt beside it shows a whole installer. TARGET is a path relative to
+; $INSTDIR, LINK a whole name ($DESKTOP\App.lnk, $SMPROGRAMS\App\App.lnk); the
+; removals come before ${PinlinkRemovePrograms}, which takes the tool. Every
+; macro leaves the error flag, $OUTDIR, the current directory and $0-$9 as it
+; found them, and writes "Pinlink: ..." lines to the details. With
+; PINLINK_DETAIL_MACRO defined (before the !include) as the name of a macro of
+; one argument, each line also goes to that macro (a silent installer shows no
+; details); it must leave $0-$9 as it finds them.
 
 !ifndef PINLINK_NSH_INCLUDED
 !define PINLINK_NSH_INCLUDED
