@@ -232,7 +232,7 @@ class PortableArchive(Package):
 # The .zip comes from the win32 build.
 @harness.wine_only
 class WindowsArchive(Package):
-    FILES = ("kovra.exe", "pinlink.exe", "shortcut.exe", "README.txt", "LICENSE.txt")
+    FILES = ("kovra.exe", "pinlink.exe", "shortcut.exe", "pinlink.nsh", "README.txt", "LICENSE.txt")
 
     def unpack(self, *defines):
         """The package unpacked: its one top folder, named as the package."""
@@ -276,6 +276,9 @@ class WindowsArchive(Package):
         folder = self.unpack()
         # Texts for Windows users: CRLF line ends, as Notepad of any version reads them.
         self.assert_package_texts(folder, "LICENSE.txt", b"\r\n")
+        include = harness.read(os.path.join(SOURCE, "nsis", "pinlink.nsh"))
+        self.assertEqual(harness.read(os.path.join(folder, "pinlink.nsh")),
+                         include.replace(b"\n", b"\r\n"))
         for name in ("kovra", "pinlink", "shortcut"):
             exe = name + ".exe"
             built = harness.program(name)
