@@ -156,31 +156,30 @@ bool Holds(int dir, const char* name, const Judged& judged) {
 
 Standing JudgeAt(int dir, const char* folder, const char* name, bool follow, const char* refusal,
                  const char* link, Judged* judged, Message* error) {
-  struct stat at;
-  if (fstatat(dir, name, &at, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return kFree;
-    return FailAt(error, "cannot read ", folder, name, strerror(errno)), kRefused;
-  }
-  judged->device = at.st_dev;
-  judged->inode = at.st_ino;
-  judged->length = 0;
-  const bool isLink = S_ISLNK(at.st_mode);
-  if (isLink && !follow) return FailAt(error, refusal, folder, name, link, kLeft), kRefused;
-  const int fd =
-      openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (isLink ? 0 : O_NOFOLLOW));
-  // A link to nothing is replaced as a link; a name gone since its status
-  // was read is free.
-  if (fd < 0 && errno == ENOENT) return isLink ? (judged->about = at, kEntry) : kFree;
-  if (fd < 0 && errno == ELOOP) return FailAt(error, refusal, folder, name, link, kLeft), kRefused;
-  if (fd < 0) return FailAt(error, "cannot read ", folder, name, strerror(errno)), kRefused;
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = openat(dir, name, flags | O_NOFOLLOW);
   struct stat* about = &judged->about;
+  judged->length = 0;
+  if (fd < 0 && errno == ENOENT) return kFree;
+  if (fd < 0 && errno == ELOOP) {
+    // A link, followed where this user alone may have put it: the link itself
+    // is what the name holds, and what is replaced.
+    if (!follow || fstatat(dir, name, about, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(about->st_mode))
+      return FailAt(error, refusal, folder, name, link, kLeft), kRefused;
+    judged->device = about->st_dev;
+    judged->inode = about->st_ino;
+    fd = openat(dir, name, flags);
+    // A link to nothing is replaced as a link.
+    if (fd < 0 && errno == ENOENT) return kEntry;
+  } else if (fd >= 0 && fstat(fd, about) == 0) {
+    judged->device = about->st_dev;
+    judged->inode = about->st_ino;
+  }
+  if (fd < 0) return FailAt(error, "cannot read ", folder, name, strerror(errno)), kRefused;
   const bool file = fstat(fd, about) == 0 && S_ISREG(about->st_mode);
-  const bool moved = !isLink && (about->st_dev != at.st_dev || about->st_ino != at.st_ino);
-  const ssize_t read = file && !moved ? ReadHead(fd) : 0;
+  const ssize_t read = file ? ReadHead(fd) : 0;
   const int code = errno;
   close(fd);
-  if (moved)
-    return FailAt(error, refusal, folder, name, "it changed while it was read", kLeft), kRefused;
   if (read < 0) return FailAt(error, "cannot read ", folder, name, strerror(code)), kRefused;
   judged->length = static_cast<size_t>(read);
   if (!file || !IsDesktopEntry(head, judged->length))
