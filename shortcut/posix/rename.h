@@ -6,7 +6,8 @@
 
 namespace shortcut {
 
-// Swaps the files at the two names (both must exist). 0, or -1 with errno.
+// Swaps the files at the two names (both must exist). Watchers of the folder
+// hear `a`'s file move to `b` first, then `b`'s to `a`. 0, or -1 with errno.
 int Exchange(int dir, const char* a, const char* b);
 
 // Renames `from` to `to` when nothing stands at `to`. 0, or -1 with errno:

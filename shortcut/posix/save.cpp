@@ -169,7 +169,10 @@ bool Place(const Target& at, int fd, const Judged& mine, Standing standing, Judg
     }
     if (temporary[0] == 0 && !NameTemporary(fd, at.dir, temporary))
       return FailAt(error, "cannot create ", at.folder, at.name, strerror(errno));
-    if (Exchange(at.dir, temporary, at.name) != 0) {
+    // The name first: watchers of the folder hear the old entry leave the
+    // name and then the new one arrive there. In the other order a desktop
+    // (caja) follows the new entry to the temporary name and drops its icon.
+    if (Exchange(at.dir, at.name, temporary) != 0) {
       const int code = errno;
       if (code == ENOENT) {
         standing = kFree;
