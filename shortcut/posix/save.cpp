@@ -143,7 +143,7 @@ void Drop(int dir, char* temporary, const Judged& a, const Judged& b) {
 // is swapped back, and the new entry, once it is under the temporary name
 // again, removed.
 bool SwapBack(const Target& at, char* temporary, const Judged& mine, Message* error) {
-  if (Exchange(at.dir, temporary, at.name) != 0) {
+  if (Exchange(at.dir, at.name, temporary) != 0) {
     FailAt(error, "cannot put back ", at.folder, at.name, strerror(errno), "; it stands as ");
     return Append(error, temporary), false;
   }
@@ -190,7 +190,7 @@ bool Place(const Target& at, int fd, const Judged& mine, Standing standing, Judg
     // The temporary name holds what stood at the name: the judged file, or
     // another entry (one that another run put there, which this run would have
     // replaced all the same), or something else, which goes back.
-    Judged out;
+    Judged out = *old;
     if (Holds(at.dir, temporary, *old) ||
         JudgeAt(at.dir, at.folder, temporary, false, kReplace, kSharedLink, &out, error) == kEntry)
       return Drop(at.dir, temporary, *old, out), true;
