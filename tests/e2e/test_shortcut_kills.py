@@ -109,7 +109,8 @@ class KilledSaves(harness.Case):
         # failed), by a kill once the text is written under the temporary name.
         index = self.unnamed_open()
         kills = {
-            "before the swap": ["-e", "trace=renameat2", "-e", "inject=renameat2:signal=KILL:when=1"],
+            "before the swap": ["-e", "trace=renameat2",
+                                "-e", "inject=renameat2:signal=KILL:when=1"],
             "without unnamed files": [
                 "-e", "trace=openat,fchmod", "-e", "inject=openat:error=EOPNOTSUPP:when=%d" % index,
                 "-e", "inject=fchmod:signal=KILL:when=1"],

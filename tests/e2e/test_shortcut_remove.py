@@ -99,7 +99,8 @@ class Removal(harness.Case):
                                "it is a shortcut to /usr/bin/true, not to " + self.program),
             # The tool's own entry with a field of another writer's, or a
             # name that the tool does not give it.
-            "icon": (ours["icon"].replace(b"Icon=application-x-executable", b"Icon=mine"), not_ours),
+            "icon": (ours["icon"].replace(b"Icon=application-x-executable", b"Icon=mine"),
+                     not_ours),
             "key": (ours["key"] + b"X-Mine=1\n", not_ours),
             "comment": (b"# mine\n" + ours["comment"], not_ours),
             "name": (ours["name"].replace(b"Name=name", b"Name=Mine"), not_ours),

@@ -130,9 +130,9 @@ class AFileSystemWithoutTheSwap(harness.Case):
                 with open(entry, "wb") as f:
                     f.write(OLD)
                 # In a sanitizer build: LeakSanitizer refuses to run under a tracer.
-                strace = ["env", "ASAN_OPTIONS=%s:detect_leaks=0" % os.environ.get("ASAN_OPTIONS", ""),
-                          "strace", "-o", "/dev/null", "-e", "trace=renameat2",
-                          "-e", "inject=renameat2:error=" + code]
+                asan = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+                strace = ["env", "ASAN_OPTIONS=" + asan, "strace", "-o", "/dev/null",
+                          "-e", "trace=renameat2", "-e", "inject=renameat2:error=" + code]
                 self.assertEqual(run_tool(["/A:C"] + args, self.scratch.work, prefix=strace),
                                  (0, [], b""))
                 self.assertEqual(os.listdir(self.scratch.desktop), ["Tool.desktop"])
