@@ -176,11 +176,12 @@ class Removal(harness.Case):
 
 @unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
 class RemovalRacingCreations(harness.Case):
-    """Removals and creations of one entry at once: every run ends with 0, and
-    afterwards there is no entry or one that GLib reads whole."""
+    """Removals and creations of one entry at once, with no lock between them:
+    every run ends with 0, and afterwards there is no entry or one that GLib
+    reads whole, and no other file."""
 
-    ROUNDS = 15
-    RUNS = 8
+    ROUNDS = 10
+    RUNS = 50
 
     def test_no_half_entry_is_ever_left(self):
         if not os.path.exists(GLIB_PYTHON):
