@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: Zlib
-"""The tool killed at chosen moments of its save, natively and under Wine:
-afterwards the folder holds the old shortcut or the new one, whole.
+"""The tool killed at chosen moments of its save, natively and under Wine, and
+of its removal natively: afterwards the folder holds the old shortcut or the
+new one, whole, and natively at most one hidden file of the tool's, which no
+later run removes.
 """
 
 import os
@@ -37,8 +39,8 @@ class KilledSaves(harness.Case):
         self.assertEqual(self.run_tool(self.new, spare), 0)
         self.new_text = harness.read(os.path.join(spare, "Big.desktop"))
 
-    def run_tool(self, target, folder, strace=()):
-        argv = list(strace) + [harness.program("shortcut"), "/A:C", "/T:" + target,
+    def run_tool(self, target, folder, strace=(), action="C"):
+        argv = list(strace) + [harness.program("shortcut"), "/A:" + action, "/T:" + target,
                                "/F:" + folder + "/Big.lnk"]
         # In a sanitizer build: LeakSanitizer refuses to run under a tracer.
         env = dict(os.environ)
@@ -101,6 +103,25 @@ class KilledSaves(harness.Case):
                                          else [old_text, self.new_text])
                     else:
                         self.assertIn(texts[0], [old_text, self.new_text])
+
+    def test_a_killed_removal_leaves_the_entry_or_it_moved_aside(self):
+        # Killed before the entry is moved aside, it stands; killed before
+        # the moved entry is removed, it stands whole under the hidden name.
+        for syscall, moved in [("renameat2", False), ("unlinkat", True)]:
+            with self.subTest(at=syscall):
+                old_text = self.start_with(True)
+                code = self.run_tool(self.old, self.scratch.desktop, [
+                    "strace", "-o", "/dev/null", "-e", "trace=" + syscall,
+                    "-e", "inject=%s:signal=KILL:when=1" % syscall], action="D")
+                self.assertEqual(code, -signal.SIGKILL)
+                names = os.listdir(self.scratch.desktop)
+                self.assertEqual(len(names), 1, names)
+                if moved:
+                    self.assertRegex(names[0], TEMPORARY)
+                else:
+                    self.assertEqual(names, ["Big.desktop"])
+                self.assertEqual(harness.read(os.path.join(self.scratch.desktop, names[0])),
+                                 old_text)
 
     def test_what_a_kill_leaves_no_later_run_removes(self):
         # The hidden file stays: nothing tells a later run that it is not the
