@@ -24,9 +24,18 @@ import tempfile
 import time
 import unittest
 
+import pytest
+
 MODE = os.environ.get("E2E_MODE", "native")
 BUILD = os.environ.get("E2E_BUILD", "")
 WINE = MODE == "wine"
+
+# The side that a test, a test class or a whole module (pytestmark =
+# harness.wine_only) is of: the other side's cases are not collected there
+# (conftest.py), so they count neither as run nor as skipped, and a marked
+# module is registered in its side's suites alone (CMakeLists.txt).
+native_only = pytest.mark.native_only
+wine_only = pytest.mark.wine_only
 
 # Where each program stands in the build tree.
 PROGRAMS = {
