@@ -25,8 +25,9 @@ USERS = b"the user's own file, saved at that name\n"
 NUMBERS = {"linkat": 265, "renameat2": 316}
 HOLD = 3000000  # microseconds
 
+pytestmark = harness.native_only
 
-@unittest.skipIf(harness.WINE, "the Linux save and removal; the Windows ones have their own")
+
 class AFileMovedToTheNameMeanwhile(harness.Case):
     def setUp(self):
         super().setUp()
@@ -113,7 +114,6 @@ class AFileMovedToTheNameMeanwhile(harness.Case):
                 self.assertEqual(os.stat(self.entry).st_ino, inode)
 
 
-@unittest.skipIf(harness.WINE, "the Linux save and removal; the Windows ones have their own")
 class AFileSystemWithoutTheSwap(harness.Case):
     """NFS, CIFS and some FUSE file systems refuse renameat2's flags, made here
     by failing every renameat2 with their codes: the plain rename replaces the
@@ -147,7 +147,6 @@ def thread_sanitized():
         return "\nSANITIZE:STRING=thread\n" in f.read()
 
 
-@unittest.skipIf(harness.WINE, "the file-size limit is the Linux side")
 class AFileSizeLimit(harness.Case):
     def test_a_write_past_the_limit_is_reported_and_the_old_entry_stays(self):
         import resource
