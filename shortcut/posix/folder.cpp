@@ -58,7 +58,9 @@ bool Follow(int* at, const char* step, const char* after) {
 int OpenFolder(const char* path, bool* missing, Message* error) {
   *missing = false;
   if (path[0] != '/' || strlen(path) >= sizeof rest)
-    return Fail(error, "cannot open ", path, ": ", strerror(ENAMETOOLONG)), -1;
+    return Fail(error, "cannot open ", path, ": ",
+                strerror(path[0] != '/' ? EINVAL : ENAMETOOLONG)),
+           -1;
   strcpy(rest, path);
   int at = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   int links = 0;
