@@ -28,6 +28,10 @@ printf '%s\\n' "$0" > "$RECORD"
 pwd -P >> "$RECORD"
 """
 
+# The hidden name under which the Linux tool names a file of its own for a
+# moment: the new entry before the swap, the old one after it.
+TEMPORARY = r"^\.shortcut-[0-9a-f]{16}\.tmp$"
+
 # The Shell Link header: its size and the class of the shell's link object.
 LINK_HEADER_SIZE = 0x4C
 LINK_CLSID = bytes.fromhex("0114020000000000c000000000000046")
