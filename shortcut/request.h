@@ -16,7 +16,9 @@
 namespace shortcut {
 
 // What a request asks for: /A:C creates or updates the shortcut, /A:D removes
-// it when it is a shortcut to the target; the other two print a text.
+// it when it is ours to the target (the one rule of docs/shortcut-tool.md,
+// "Which shortcut is ours", which each side's writer applies); the other two
+// print a text.
 enum class Action { kCreate, kRemove, kHelp, kVersion };
 
 // How a side reads the paths in a request. On Windows a backslash and a slash
@@ -58,7 +60,8 @@ const char* ShortcutName(const char* file, Paths paths);
 bool CheckShortcutName(const char* name, Message* error);
 
 // The letter in upper case when it is one of a to z, else the byte itself: the
-// tool's one case fold, for switches and the endings of names.
+// fold of the switches and of the endings of names. Paths are not folded by
+// it: each side compares them by its own rule of which shortcut is ours.
 inline char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }

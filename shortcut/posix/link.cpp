@@ -54,11 +54,6 @@ bool CheckText(const char* what, const char* text, Message* error) {
               " is not UTF-8 without control characters, as desktop entries need: ", text);
 }
 
-bool IsFolder(const char* path) {
-  struct stat about;
-  return stat(path, &about) == 0 && S_ISDIR(about.st_mode);
-}
-
 // The request's two paths made absolute, and the entry's name in `entryName`
 // with the folder cut from `filePath`: the same for a creation and a removal.
 bool Prepare(const Request& request, Message* error) {
@@ -87,7 +82,6 @@ bool WriteLink(const Request& request, Message* error) {
   if (!EntryText(&text, name, DisplayLength(name), targetPath, IsProgram(targetPath)))
     return Fail(error, "cannot create an entry for ", request.file, ": ", strerror(ENAMETOOLONG));
   CutToFolder(filePath);
-  if (!IsFolder(filePath)) return Fail(error, "no such folder: ", filePath);
   return SaveEntry(filePath, entryName, entry, text.length, error);
 }
 

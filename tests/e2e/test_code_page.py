@@ -21,6 +21,8 @@ import commandline
 import harness
 import test_pinlink
 
+pytestmark = harness.wine_only
+
 ANSI_PINLINK = "tests/fixtures/ansi/pinlink.exe"
 
 # The request in a folder named 表, and whether it names a shortcut that the
@@ -43,7 +45,6 @@ def japanese_locale():
     return {"LOCPATH": folder, "LC_ALL": "ja_JP.UTF-8"}
 
 
-@unittest.skipUnless(harness.WINE, "the code pages are the Windows side's")
 class DoubleByteCodePage(harness.Case):
     def setUp(self):
         super().setUp()

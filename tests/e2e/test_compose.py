@@ -43,7 +43,8 @@ class Composed(harness.Case):
         return commandline.split_line(records[0][2])
 
 
-@unittest.skipIf(harness.WINE, "Linux names")
+# Linux names.
+@harness.native_only
 class LinuxNames(Composed):
     def test_a_backslash_is_a_byte_of_the_folders_name(self):
         cwd = os.path.join(self.scratch.work, "back\\slash")
@@ -95,7 +96,8 @@ def lnk_local_path(link):
     return None
 
 
-@unittest.skipUnless(harness.WINE, "the forms that Windows callers write")
+# The forms that Windows callers write.
+@harness.wine_only
 class WindowsCallers(harness.Case):
     def setUp(self):
         super().setUp()
@@ -150,7 +152,8 @@ class WindowsCallers(harness.Case):
         self.assert_link(link)
 
 
-@unittest.skipUnless(harness.WINE, "shares and code pages are the Windows side's")
+# Shares and code pages are the Windows side's.
+@harness.wine_only
 class ShareUnderCodePage936(harness.Case):
     """Wine reads \\\\srv\\share as the folder dosdevices/unc/srv/share of the
     prefix; a batch file makes one the current directory, as cmd can."""

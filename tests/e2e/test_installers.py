@@ -34,6 +34,8 @@ import unittest
 import harness
 import wine_prefix
 
+pytestmark = harness.wine_only
+
 EXAMPLES = os.path.join(harness.BUILD, "examples")
 INSTALLERS = {
     "nsis": ("pinlink-kovra-setup.exe", ("makensis",)),
@@ -122,7 +124,10 @@ def parse_reg(data):
     return values
 
 
-class Installers(harness.Case):
+class OwnPrefix(harness.Case):
+    """A Wine prefix of the class's own, made before its first test and
+    ended after its last, with the desktop and user folder of its user."""
+
     @classmethod
     def setUpClass(cls):
         if not harness.WINE:
@@ -148,8 +153,6 @@ class Installers(harness.Case):
 
     def setUp(self):
         super().setUp()
-        if not harness.WINE:
-            self.skipTest("the installers are Windows programs")
         self.desktop = self.scratch.desktop
         users = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "users", getpass.getuser())
         self.user_folder = os.path.realpath(users)
@@ -160,6 +163,51 @@ class Installers(harness.Case):
         for name in os.listdir(self.desktop):
             os.remove(os.path.join(self.desktop, name))
 
+    def user_path(self, *parts):
+        """A folder of the prefix's user, as (host path, Windows path)."""
+        host = os.path.join(self.user_folder, *parts)
+        windows = "C:\\users\\%s\\%s" % (getpass.getuser(), "\\".join(parts))
+        return host, windows
+
+    def start_menu(self, *parts):
+        """A folder of the user's Start menu, as (host path, Windows path)."""
+        return self.user_path("AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                              "Programs", *parts)
+
+    def resolve(self, link):
+        """The target and working directory through the shell's link object."""
+        found = harness.read_link(link, self.scratch)
+        return found["resolved"], found["folder"]
+
+    def check_link(self, link, folder):
+        """The shortcut points at kovra.exe in the folder (a Windows path) and
+        works there, as lnkinfo and the shell's link object read it. Returns
+        False where the tool's manifest keeps the paths from being checked."""
+        # The tool reads its command line in the ANSI code page; unless its
+        # manifest makes that UTF-8, letters beyond code page 1252 are lost.
+        utf8 = declares_utf8(harness.program("shortcut"))
+        if not utf8 and not folder.isascii():
+            return False
+        readers = [("lnkinfo", lnkinfo(link, "utf-8" if utf8 else "cp1252")),
+                   ("the shell's link object", self.resolve(link))]
+        # Windows compares paths without regard to case, and so do these.
+        for reader, (found, working) in readers:
+            self.assertEqual(found.casefold(), (folder + "\\kovra.exe").casefold(), (link, reader))
+            self.assertEqual(working.casefold(), folder.casefold(), (link, reader))
+        return True
+
+    def put_users_own_link(self, link):
+        """Puts at the shortcut's name one of the user's own, to another
+        program; returns its bytes."""
+        line = 'shortcut /A:C /T:"%s" /F:"%s"' % (OTHER_PROGRAM, harness.system_path(link))
+        tool = harness.program("shortcut")
+        self.assertEqual(run_exact(tool, line.encode(), self.scratch, self.scratch.root), 0)
+        self.assertEqual(self.resolve(link)[0].casefold(), OTHER_PROGRAM.casefold())
+        return harness.read(link)
+
+
+class Installers(OwnPrefix):
+
     def installer(self, kind):
         name, builders = INSTALLERS[kind]
         path = os.path.join(EXAMPLES, name)
@@ -167,12 +215,6 @@ class Installers(harness.Case):
             harness.require(*builders)
         self.assertTrue(os.path.exists(path), "the build made no " + path)
         return path
-
-    def user_path(self, *parts):
-        """A folder of the prefix's user, as (host path, Windows path)."""
-        host = os.path.join(self.user_folder, *parts)
-        windows = "C:\\users\\%s\\%s" % (getpass.getuser(), "\\".join(parts))
-        return host, windows
 
     def folder(self, kind, relative):
         """The install folder as (host path, Windows path), one for each
@@ -185,8 +227,7 @@ class Installers(harness.Case):
         return host, harness.system_path(host)
 
     def menu_folder(self):
-        return self.user_path("AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
-                              "Programs", PRODUCT)
+        return self.start_menu(PRODUCT)
 
     def install(self, kind, folder):
         """Runs one install into the folder (None: the default); returns the
@@ -231,11 +272,6 @@ class Installers(harness.Case):
         os.remove(out)
         return values
 
-    def resolve(self, link):
-        """The target and working directory through the shell's link object."""
-        found = harness.read_link(link, self.scratch)
-        return found["resolved"], found["folder"]
-
     def links(self, kind):
         """The shortcuts this installer makes, as host paths."""
         made = [os.path.join(self.desktop, LINK)]
@@ -252,20 +288,7 @@ class Installers(harness.Case):
         self.assertEqual(os.listdir(self.desktop), [LINK], "one shortcut and nothing beside it")
         if kind == "nsis":
             self.assertEqual(os.listdir(self.menu_folder()[0]), [LINK])
-        # The tool reads its command line in the ANSI code page; unless its
-        # manifest makes that UTF-8, letters beyond code page 1252 are lost.
-        utf8 = declares_utf8(os.path.join(host, "shortcut.exe"))
-        if not utf8 and not folder.isascii():
-            return False
-        target = folder + "\\kovra.exe"
-        for link in self.links(kind):
-            readers = [("lnkinfo", lnkinfo(link, "utf-8" if utf8 else "cp1252")),
-                       ("the shell's link object", self.resolve(link))]
-            # Windows compares paths without regard to case, and so do these.
-            for reader, (found, working) in readers:
-                self.assertEqual(found.casefold(), target.casefold(), (link, reader))
-                self.assertEqual(working.casefold(), folder.casefold(), (link, reader))
-        return True
+        return all([self.check_link(link, folder) for link in self.links(kind)])
 
     def check_listed(self, kind, folder):
         self.assertIn(PRODUCT, self.installed_names())
@@ -300,16 +323,6 @@ class Installers(harness.Case):
         while len(harness.read(marker)) < len(MARKER) and time.monotonic() < deadline:
             time.sleep(0.05)
         self.assertEqual(harness.read(marker), MARKER)
-
-    def put_users_own_link(self):
-        """Replaces the installer's desktop shortcut by one of the user's own,
-        of the same name, to another program; returns its bytes."""
-        link = os.path.join(self.desktop, LINK)
-        line = 'shortcut /A:C /T:"%s" /F:"%s"' % (OTHER_PROGRAM, harness.system_path(link))
-        tool = harness.program("shortcut")
-        self.assertEqual(run_exact(tool, line.encode(), self.scratch, self.scratch.root), 0)
-        self.assertEqual(self.resolve(link)[0].casefold(), OTHER_PROGRAM.casefold())
-        return harness.read(link)
 
     def uninstall(self, kind):
         """Removes the product as a deployment tool would, silently: the NSIS
@@ -366,7 +379,7 @@ class Installers(harness.Case):
         self.check_removed(kind, host, None)
 
         self.assertEqual(self.install(kind, None if relative is None else folder), 0, "install")
-        own = self.put_users_own_link()
+        own = self.put_users_own_link(os.path.join(self.desktop, LINK))
         self.assertEqual(self.uninstall(kind), 0, "removal beside the user's shortcut")
         self.check_removed(kind, host, own)
         if not checked:

@@ -10,6 +10,8 @@ import unittest
 
 import harness
 
+pytestmark = harness.native_only
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir)
 
 

@@ -16,18 +16,18 @@ from shortcut_tool import run_tool
 from test_executables import project_version
 from test_shortcut_readers import lnkinfo_paths
 
+pytestmark = harness.wine_only
+
 # A target whose folders nothing writes to while the tests run: a link
 # records the times of its target's folders, so a target in a folder that
 # changes gives other bytes on each run.
 STILL_TARGET = "C:\\windows\\notepad.exe"
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class Removal(harness.Case):
     def setUp(self):
         super().setUp()
-        if shutil.which("lnkinfo") is None:
-            self.skipTest("needs lnkinfo (liblnk-utils, tools/setup.sh)")
+        harness.require("lnkinfo")
         self.links = os.path.join(self.scratch.root, "links")
         os.makedirs(self.links)
         self.link = os.path.join(self.links, "Tool.lnk")
@@ -133,7 +133,6 @@ class Removal(harness.Case):
                                      harness.system_path(self.target))
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class UnchangedLink(harness.Case):
     def test_a_run_that_would_write_the_same_bytes_leaves_the_file(self):
         links = os.path.join(self.scratch.root, "links")
@@ -158,7 +157,6 @@ class UnchangedLink(harness.Case):
         self.assertEqual(lnkinfo_paths(link)[0], harness.system_path(other))
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class Questions(harness.Case):
     def test_help_and_version_print_to_a_redirected_standard_output(self):
         version = "shortcut %d.%d.%d\r\n" % tuple(project_version())

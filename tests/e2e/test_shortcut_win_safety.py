@@ -19,7 +19,9 @@ import unittest
 
 import harness
 import wine_prefix
-from shortcut_tool import read_shell_link, run_tool, strace_works, tree
+from shortcut_tool import read_shell_link, run_tool, tree
+
+pytestmark = harness.wine_only
 
 VICTIM = 2001
 ATTACKER = 2002
@@ -40,7 +42,6 @@ def key_of(windows_path):
     return "~sc%08X" % fnv1a((windows_path.upper() + "\0").encode("utf-16-le"))
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class Refusals(harness.Case):
     def setUp(self):
         super().setUp()
@@ -105,7 +106,6 @@ class Refusals(harness.Case):
         self.assertIn("unexpected argument", lines[0])
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class HeldLink(harness.Case):
     """Wine refuses to replace a file that any process holds open; the run
     tries again for a second."""
@@ -149,7 +149,6 @@ class HeldLink(harness.Case):
         self.assertEqual(sorted(os.listdir(self.links)), ["Tool.lnk", "Tool.lnk.hold"])
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 @harness.two_users
 class PlantedLinks(unittest.TestCase):
     """The victim runs the tool with a Wine prefix of its own in a folder that
@@ -267,8 +266,7 @@ class PlantedLinks(unittest.TestCase):
         is tried again, a few times. Each run points the link at the target
         it does not point at, since a run that would write the bytes that
         stand writes nothing."""
-        if not strace_works():
-            self.skipTest("needs strace and the right to trace")
+        harness.require_tracing()
         log = os.path.join(self.work, "trace")
         strace = ["strace", "-y", "-o", log, "-e", "trace=close,execve"]
         shift = 0
