@@ -174,11 +174,11 @@ class DebianPackage(Package):
                 wanted = 0o755 if name in dirs or relative in programs else 0o644
                 self.assertEqual("%04o" % (os.stat(path).st_mode & 0o7777), "%04o" % wanted, relative)
 
-    @harness.two_users
     def test_a_user_who_owns_none_of_it_runs_the_commands(self):
         # kovra and pinlink from the unpacked package's /usr/bin, run by a
         # user who owns none of the package, in a folder and with a HOME of
         # that user's.
+        harness.require_users()
         root = self.unpack_strict()
         for path in (self.scratch.root, root):
             os.chmod(path, 0o755)
