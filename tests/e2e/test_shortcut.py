@@ -196,9 +196,9 @@ class Reports(harness.Case):
         cases = [(name, forbidden) for name in
                  ["Tool.lnk:x", "a<b.lnk", "a>b.lnk", "a|b.lnk", "a?b.lnk", "a*b.lnk", "a\x01b"]]
         cases += [(".lnk", "only the ending"), (".LNK", "only the ending"),
-                  ("", "has no name")]
+                  ("", "has no name"), ("C:Tool.lnk", "drive-relative")]
         if not harness.WINE:
-            cases += [(".desktop", "only the ending"), ("C:Tool.lnk", forbidden)]
+            cases.append((".desktop", "only the ending"))
         for name, words in cases:
             with self.subTest(name=name):
                 self.check_refused(["/A:C", "/T:t", "/F:" + desktop + separator + name], 2, words)
