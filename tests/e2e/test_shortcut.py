@@ -110,10 +110,16 @@ class ThroughPinlink(harness.Case):
         # An empty name leaves the shortcut file as the desktop folder and a
         # separator, which names no file: the tool refuses the request rather
         # than write its shortcut somewhere else, and pinlink still ends with 0.
+        # So does a name that ends in a separator, a folder's name, also where
+        # a caller's folder variable leaves its backslash before the closing
+        # mark ("$DESKTOP\Apps\"): no Apps.lnk beside the folder Apps.
         self.make_program("app/tool")
+        os.makedirs(os.path.join(self.scratch.desktop, "Apps"), exist_ok=True)
         places = sorted({self.scratch.work, self.scratch.home, self.scratch.desktop})
         before = [tree(p) for p in places]
-        for tail in [b"app\\tool;" if harness.WINE else b"app/tool;", b";"]:
+        folders = ([b'"app\\tool;Apps\\"', b'"app\\tool;Apps/"'] if harness.WINE
+                   else [b'"app/tool;Apps/"'])
+        for tail in [b"app\\tool;" if harness.WINE else b"app/tool;", b";"] + folders:
             with self.subTest(tail=tail):
                 self.assertEqual(self.pinlink(tail), 0)
                 self.assertEqual([tree(p) for p in places], before)
