@@ -17,19 +17,17 @@ enum class Reading : uint8_t {
   kFolderEnds,
 };
 
-// Whether a byte begins a character of two bytes (the ANSI code page's
-// IsDBCSLeadByte); null where every byte is a character (UTF-8). No second
-// byte of a character is a quotation mark, a blank or a tab, but one may be a
-// backslash.
-typedef bool (*LeadByteTest)(unsigned char byte);
+// The backslashes that end from..end, counted by characters of the ANSI code
+// page (IsDBCSLeadByte: the second byte of a character may be 0x5C, but never
+// a quotation mark, a blank or a tab); the tool's UTF-8 is read by bytes, as
+// it has no second byte below 0x80. Only a run whose last byte is 0x5C is
+// walked, from from, which begins a character.
+uint32_t TrailingBackslashes(const char* from, const char* end);
 
-// The backslashes that end from..end, counted by characters: only a run
-// whose last byte is 0x5C is walked, from from, which begins a character.
-uint32_t TrailingBackslashes(const char* from, const char* end, LeadByteTest lead);
-
-// Whether the standard reading of the text, begun inside a group when open,
-// ends inside one. A text whose reading does is read kFolderEnds instead.
-bool GroupLeftOpen(Text text, LeadByteTest lead, bool open);
+// Whether the standard reading of a piece of pinlink's request, begun inside a
+// group when open, ends inside one. A request whose reading does is read
+// kFolderEnds instead.
+bool GroupLeftOpen(Text text, bool open);
 
 // Where a reading goes: its first skip bytes passed over, at most room
 // written, the rest counted away.
@@ -39,23 +37,17 @@ struct Sink {
   uint32_t room;
 };
 
-struct QuoteRules {
-  Reading reading;
-  LeadByteTest lead;
-  // An argument of a command line ends at a blank or tab outside a group and
-  // keeps its literal marks; a piece of pinlink's request is read to its end,
-  // every mark dropped (no Windows path holds one).
-  bool argument;
-};
-
-// Reads from *at to end (at a character's start) by the rules into the sink,
-// and moves *at behind what it read.
-void ReadQuoted(const char** at, const char* end, const QuoteRules& rules, Sink& sink);
+// Reads a piece of pinlink's request (a target or a name, in the ANSI code
+// page) by the reading into the sink, every quotation mark dropped: no Windows
+// path holds one, they only group.
+void ReadPiece(Text text, Reading reading, Sink& sink);
 
 // The tool's arguments after its name: each read from the tail (the command
-// line behind the program's name) into out, which has room for the tail and a
-// zero per argument, as a zero-terminated string that args points to. Returns
-// their number, or -1 when there are more than most.
-int ReadArguments(Text tail, LeadByteTest lead, char* out, char** args, int most);
+// line behind the program's name, in UTF-8) into out, which has room for the
+// tail and a zero per argument, as a zero-terminated string that args points
+// to; split at blanks and tabs outside a group, literal marks kept, by the
+// reading that the whole tail calls for. Returns their number, or -1 when
+// there are more than most.
+int ReadArguments(Text tail, char* out, char** args, int most);
 
 #endif

@@ -32,26 +32,15 @@ char* AppendBackslashes(char* out, uint32_t count) {
   return out;
 }
 
-// The ANSI code page's characters: the second byte of one may be 0x5C.
-bool IsLeadByte(unsigned char byte) {
-  return IsDBCSLeadByte(byte) != 0;
-}
-
+// Counted by the ANSI code page's characters: the second byte of one may be 0x5C.
 uint32_t Backslashes(const char* path, const char* end) {
-  return TrailingBackslashes(path, end, IsLeadByte);
+  return TrailingBackslashes(path, end);
 }
 
 // The next quotation mark, or end.
 const char* NextQuote(const char* p, const char* end) {
   const char* quote = static_cast<const char*>(memchr(p, kQuote, end - p));
   return quote != nullptr ? quote : end;
-}
-
-// Reads a target or a name by the request's reading.
-void ReadPiece(Text text, Reading reading, Sink& sink) {
-  const char* p = text.bytes;
-  const QuoteRules rules = {reading, IsLeadByte, false};
-  ReadQuoted(&p, text.bytes + text.length, rules, sink);
 }
 
 // Appends the directory or the desktop, whose quotation marks (legal in a
@@ -104,8 +93,8 @@ char* AppendJoined(char* out, Text folder, Text piece, Reading reading, JoinRule
 } // namespace
 
 Reading RequestReading(const CommandParts& parts) {
-  const bool open = GroupLeftOpen(parts.target, IsLeadByte, false);
-  return GroupLeftOpen(parts.name, IsLeadByte, open) ? Reading::kFolderEnds : Reading::kStandard;
+  const bool open = GroupLeftOpen(parts.name, GroupLeftOpen(parts.target, false));
+  return open ? Reading::kFolderEnds : Reading::kStandard;
 }
 
 uint32_t CommandCapacity(const CommandParts& parts) {

@@ -78,7 +78,7 @@ bool CheckShortcutName(const char* name, Message* error) {
   // sight (behind a folder, the stream of a file D): no place that the caller
   // can have meant. Natively the colon alone refuses it; the line is the same.
   if (IsAsciiLetter(name[0]) && name[1] == ':')
-    why = "the shortcut's name is drive-relative on Windows (a letter and a colon begin it)";
+    why = "the shortcut's name is drive-relative";
   return why == nullptr || Fail(error, why, ": ", name);
 }
 

@@ -28,8 +28,8 @@ wchar_t* wideArguments[kMostArguments];
 
 // The arguments in UTF-8, which the shared request parser reads, read from the
 // command line by the one reading of quotation marks that pinlink's pieces
-// have too (frame/quotes.h); every byte is a character, as UTF-8 has no second
-// byte below 0x80. The line converts without loss, so no code page stands
+// have too (frame/quotes.h), byte by byte, as UTF-8 has no second byte below
+// 0x80. The line converts without loss, so no code page stands
 // between it and the link: an unpaired surrogate has no UTF-8 form, and such
 // a line is refused rather than changed. Each argument is turned back into
 // UTF-16, exactly the units it came from, for the link's paths.
@@ -41,7 +41,7 @@ int Arguments(int* count) {
     return shortcut::kNotUnderstood;
   }
   const Text tail = TextBeforeZero(CutCommandTail(lineText));
-  *count = ReadArguments(tail, nullptr, argumentText, arguments, kMostArguments);
+  *count = ReadArguments(tail, argumentText, arguments, kMostArguments);
   // No request has that many: one that does is not understood.
   if (*count < 0) {
     shortcut::Fail(&report, "shortcut: ", "too many arguments");

@@ -57,8 +57,8 @@ std::vector<std::string> ToolArguments(const std::string& tail) {
   const int most = static_cast<int>(tail.size() / 2 + 1);
   std::vector<char*> args(static_cast<size_t>(most));
   char* out = new char[tail.size() + static_cast<size_t>(most)];
-  const int count = ReadArguments(Text{tail.data(), static_cast<uint32_t>(tail.size())}, nullptr,
-                                  out, args.data(), most);
+  const int count =
+      ReadArguments(Text{tail.data(), static_cast<uint32_t>(tail.size())}, out, args.data(), most);
   FUZZ_CHECK(count >= 0);
   std::vector<std::string> arguments(args.data(), args.data() + count);
   delete[] out;
@@ -68,7 +68,7 @@ std::vector<std::string> ToolArguments(const std::string& tail) {
 // Where the standard rules leave no group open, the tool reads what the
 // layer's split gives behind the program's name.
 void CheckToolReading(const std::string& tail) {
-  if (GroupLeftOpen(Text{tail.data(), static_cast<uint32_t>(tail.size())}, nullptr, false)) return;
+  if (GroupLeftOpen(Text{tail.data(), static_cast<uint32_t>(tail.size())}, false)) return;
   std::vector<std::string> split = Split("prog " + tail);
   FUZZ_CHECK(ToolArguments(tail) == std::vector<std::string>(split.begin() + 1, split.end()));
 }
@@ -102,8 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckToolReading(raw.c_str());
   const std::string quoted = Line(arguments).substr(sizeof "prog" - 1);
-  FUZZ_CHECK(
-      !GroupLeftOpen(Text{quoted.data(), static_cast<uint32_t>(quoted.size())}, nullptr, false));
+  FUZZ_CHECK(!GroupLeftOpen(Text{quoted.data(), static_cast<uint32_t>(quoted.size())}, false));
   FUZZ_CHECK(ToolArguments(quoted) == arguments);
   return 0;
 }
