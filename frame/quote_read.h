@@ -30,8 +30,7 @@ inline void Put(Sink& sink, const char* bytes, uint32_t length) {
   }
 }
 
-template <bool kCodePage>
-bool IsLead(unsigned char byte) {
+template <bool kCodePage> bool IsLead(unsigned char byte) {
   if constexpr (kCodePage) return IsDBCSLeadByte(byte) != 0;
   return false;
 }

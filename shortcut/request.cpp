@@ -77,8 +77,7 @@ bool CheckShortcutName(const char* name, Message* error) {
   // "D:Tool.lnk" is relative to a folder that Windows keeps for drive D out of
   // sight (behind a folder, the stream of a file D): no place that the caller
   // can have meant. Natively the colon alone refuses it; the line is the same.
-  if (IsAsciiLetter(name[0]) && name[1] == ':')
-    why = "the shortcut's name is drive-relative";
+  if (IsAsciiLetter(name[0]) && name[1] == ':') why = "the shortcut's name is drive-relative";
   return why == nullptr || Fail(error, why, ": ", name);
 }
 
