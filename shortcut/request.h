@@ -46,13 +46,14 @@ struct Request {
 bool ParseRequest(int count, const char* const* args, Paths paths, Request* request,
                   Message* error);
 
-// The shortcut's own name in a /F: value: what follows its last separator,
-// and on Windows in a value without one what follows a drive at its start
-// ("C:Tool.lnk" is Tool.lnk in drive C's current folder).
+// The shortcut's own name in a /F: value: what follows its last separator, or
+// the whole value without one (a drive at its start included: "C:Tool.lnk",
+// which CheckShortcutName refuses).
 const char* ShortcutName(const char* file, Paths paths);
 
 // Whether a shortcut's name is one that a user can have meant. Refused, with
-// one line in `error`: an empty name (a file that ends in a separator); a name that holds a
+// one line in `error`: an empty name (a file that ends in a separator, which names a folder); a
+// name that begins with a drive ("D:Tool.lnk", drive-relative); a name that holds a
 // character Windows forbids in a file name (: < > " | ? * and the control characters 0x01 to 0x1F),
 // where a colon would make the file a hidden stream of another; and a name that is nothing but the
 // ".lnk" ending (in any case), which would give a shortcut with no name. The test is on bytes: the

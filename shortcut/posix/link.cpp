@@ -63,7 +63,7 @@ bool Prepare(const Request& request, Message* error) {
   // "Desktop/.." names a folder too.
   if (*name == 0) return Fail(error, "the shortcut file has no name: ", request.file);
   // The name rules again on the name as it stands here: natively no drive
-  // comes before a colon, so in "C:Tool.lnk" it is part of the name.
+  // comes before a colon, so "C:Tool.lnk" is a name, refused as on Windows.
   if (!CheckShortcutName(name, error)) return false;
   if (IsEndingAlone(name)) return Fail(error, "the shortcut's name is only the ending: ", name);
   if (!CheckText("the shortcut's name", name, error)) return false;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // The request's paths in UTF-16, made whole as the system makes them, and the
-// checks of what the system would do with them. The values are the system's
-// own split of the command line (WideValue), so every limit is counted in
-// UTF-16 units, as the system counts it.
+// checks of what the system would do with them. The values are the command
+// line's own UTF-16 units (WideValue), so every limit is counted in UTF-16
+// units, as the system counts it.
 #include "shortcut/win/paths.h"
 #include "shortcut/win/wide.h"
 #include "shortcut/win/words.h"

@@ -32,6 +32,8 @@ ROWS = [
     ("a name ending in 表", "kovra.exe;売上表", False),
     ("a target ending in 表 and a backslash", "表\\;表.lnk", True),
     ("the request quoted", '"kovra.exe;売上 表.lnk"', True),
+    # Read by bytes, 0x5C before the mark would escape it and be dropped.
+    ("a mark right behind 表 groups: its second byte is no backslash", '表";売上表.lnk', True),
 ]
 
 

@@ -58,6 +58,36 @@ ENTRY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + PROD
 # below relies on.
 FOLDERS = [None, "Tools", "My Tools ü 日本 Ω"]
 
+# The Start-menu folder and the script of the NSIS installer whose folder
+# variables end in a backslash: $DESKTOP\$0 with $0 empty, $SMPROGRAMS\App\,
+# the removal of $DESKTOP\$0 (its exit code kept in codes.txt), then both with
+# $0 set.
+FOLDER_APP = "Folder Ends App"
+NSIS_FOLDER_ENDS = r"""Unicode true
+Name "Folder Ends"
+OutFile "${OUTFILE}"
+RequestExecutionLevel user
+SilentInstall silent
+InstallDir "$LOCALAPPDATA\Programs\Folder Ends"
+Section
+  SetOutPath "$INSTDIR"
+  File "${PROGRAMS}\pinlink.exe"
+  File "${PROGRAMS}\kovra.exe"
+  File "${PROGRAMS}\shortcut.exe"
+  CreateDirectory "$SMPROGRAMS\${APP}"
+  StrCpy $0 ""
+  ExecWait '"$INSTDIR\pinlink.exe" "kovra.exe;$DESKTOP\$0"'
+  ExecWait '"$INSTDIR\pinlink.exe" "kovra.exe;$SMPROGRAMS\${APP}\"'
+  ExecWait '"$INSTDIR\shortcut.exe" /A:D /T:"$INSTDIR\kovra.exe" /F:"$DESKTOP\$0"' $1
+  FileOpen $2 "$INSTDIR\codes.txt" w
+  FileWrite $2 "$1"
+  FileClose $2
+  StrCpy $0 "${LINK}"
+  ExecWait '"$INSTDIR\pinlink.exe" "kovra.exe;$DESKTOP\$0"'
+  ExecWait '"$INSTDIR\pinlink.exe" "kovra.exe;$SMPROGRAMS\${APP}\$0"'
+SectionEnd
+"""
+
 # The program that the user's own shortcut points at.
 OTHER_PROGRAM = "C:\\windows\\notepad.exe"
 
@@ -399,6 +429,73 @@ class Installers(OwnPrefix):
 
     def test_the_windows_installer_package_in_each_folder(self):
         self.each_folder("msi")
+
+    def beside_folders(self):
+        """The shortcuts that a folder's name read as a file's would give:
+        beside the desktop (in the user's folder, and beside the host folder
+        it leads to) and beside the Start menu's Programs folder."""
+        programs = self.user_path("AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                                  "Programs")[0]
+        places = [(self.user_folder, "Desktop.lnk"),
+                  (os.path.dirname(self.desktop), os.path.basename(self.desktop) + ".lnk"),
+                  (programs, FOLDER_APP + ".lnk")]
+        return [name for folder, name in places if name in os.listdir(folder)]
+
+    def test_nsis_folder_variables_that_end_in_a_backslash(self):
+        # $DESKTOP\$0 with $0 empty and $SMPROGRAMS\App\ name folders: no
+        # shortcut beside them, and the removal of $DESKTOP\$0 is refused as a
+        # folder (2), not misread (1). With $0 set, each lands where it says.
+        harness.require("makensis")
+        host = self.scratch.path("nsis-ends")
+        script = self.scratch.path("ends.nsi")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write(NSIS_FOLDER_ENDS)
+        setup = self.scratch.path("ends-setup.exe")
+        subprocess.run(["makensis", "-V2", "-WX", "-DPROGRAMS=" + os.path.join(EXAMPLES, "programs"),
+                        "-DOUTFILE=" + setup, "-DLINK=" + LINK, "-DAPP=" + FOLDER_APP, script],
+                       check=True, capture_output=True, timeout=300)
+        menu = self.user_path("AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                              "Programs", FOLDER_APP)[0]
+        self.addCleanup(shutil.rmtree, menu, True)
+        line = b"setup.exe /D=" + harness.system_path(host).encode()
+        self.assertEqual(run_exact(setup, line, self.scratch, self.scratch.work), 0)
+        self.assertEqual(self.beside_folders(), [])
+        self.assertEqual(harness.read(os.path.join(host, "codes.txt")), b"2")
+        self.assertEqual(os.listdir(self.desktop), [LINK])
+        self.assertEqual(os.listdir(menu), [LINK])
+        target = harness.system_path(host) + "\\kovra.exe"
+        for link in [os.path.join(self.desktop, LINK), os.path.join(menu, LINK)]:
+            self.assertEqual(self.resolve(link)[0].casefold(), target.casefold(), link)
+
+    def test_an_msi_desktop_folder_and_an_empty_property(self):
+        # The example package, its action asking for [DesktopFolder][LINKNAME]:
+        # with LINKNAME empty the name is the desktop folder itself, and no
+        # shortcut is made; with it set, the shortcut lands on the desktop.
+        harness.require("wixl", "msibuild")
+        package = self.scratch.path("ends.msi")
+        shutil.copyfile(self.installer("msi"), package)
+        action = '"[INSTALLDIR]pinlink.exe" "kovra.exe;[DesktopFolder][LINKNAME]"'
+        subprocess.run(["msibuild", package, "-q",
+                        "UPDATE CustomAction SET Target = '%s' WHERE Action = 'RunPinlink'" % action],
+                       check=True, capture_output=True, timeout=300)
+        host, folder = self.folder("msi", "Ends")
+        self.addCleanup(self.forget_product, "msi")
+        for name in ["", "Set Tool.lnk"]:
+            with self.subTest(LINKNAME=name):
+                line = 'msiexec /i "%s" /qn INSTALLDIR="%s"' % (harness.system_path(package), folder)
+                if name:
+                    line += ' LINKNAME="%s"' % name
+                self.assertEqual(run_exact(self.msiexec(), line.encode(), self.scratch,
+                                           self.scratch.work), 0)
+                self.assertEqual(self.beside_folders(), [])
+                self.assertEqual(os.listdir(self.desktop), [name] if name else [])
+                if name:
+                    self.assertEqual(self.resolve(os.path.join(self.desktop, name))[0].casefold(),
+                                     (folder + "\\kovra.exe").casefold())
+                line = 'msiexec /x "%s" /qn' % harness.system_path(package)
+                self.assertEqual(run_exact(self.msiexec(), line.encode(), self.scratch,
+                                           self.scratch.work), 0)
+                self.clear_desktop()
 
     def forget_product(self, kind):
         """Leaves nothing of the product for the next folder after a failed

@@ -114,10 +114,16 @@ class ThroughPinlink(harness.Case):
         # An empty name leaves the shortcut file as the desktop folder and a
         # separator, which names no file: the tool refuses the request rather
         # than write its shortcut somewhere else, and pinlink still ends with 0.
+        # So does a name that ends in a separator, a folder's name, also where
+        # a caller's folder variable leaves its backslash before the closing
+        # mark ("$DESKTOP\Apps\"): no Apps.lnk beside the folder Apps.
         self.make_program("app/tool")
+        os.makedirs(os.path.join(self.scratch.desktop, "Apps"), exist_ok=True)
         places = sorted({self.scratch.work, self.scratch.home, self.scratch.desktop})
         before = [tree(p) for p in places]
-        for tail in [b"app\\tool;" if harness.WINE else b"app/tool;", b";"]:
+        folders = ([b'"app\\tool;Apps\\"', b'"app\\tool;Apps/"'] if harness.WINE
+                   else [b'"app/tool;Apps/"'])
+        for tail in [b"app\\tool;" if harness.WINE else b"app/tool;", b";"] + folders:
             with self.subTest(tail=tail):
                 self.assertEqual(self.pinlink(tail), 0)
                 self.assertEqual([tree(p) for p in places], before)
@@ -200,9 +206,9 @@ class Reports(harness.Case):
         cases = [(name, forbidden) for name in
                  ["Tool.lnk:x", "a<b.lnk", "a>b.lnk", "a|b.lnk", "a?b.lnk", "a*b.lnk", "a\x01b"]]
         cases += [(".lnk", "only the ending"), (".LNK", "only the ending"),
-                  ("", "has no name")]
+                  ("", "has no name"), ("C:Tool.lnk", "drive-relative")]
         if not harness.WINE:
-            cases += [(".desktop", "only the ending"), ("C:Tool.lnk", forbidden)]
+            cases.append((".desktop", "only the ending"))
         for name, words in cases:
             with self.subTest(name=name):
                 self.check_refused(["/A:C", "/T:t", "/F:" + desktop + separator + name], 2, words)

@@ -90,6 +90,32 @@ class Removal(harness.Case):
         self.assertEqual(len(lines), 1, lines)
         self.assertTrue(os.path.isdir(self.link))
 
+    def exact(self, line):
+        """Runs the tool with an exact command line; returns its exit code."""
+        return harness.run(None, line=line.encode(), app=harness.program("shortcut"),
+                           scratch=self.scratch, cwd=self.scratch.work)
+
+    def test_a_folder_target_quoted_with_its_own_backslash(self):
+        # An installer's folder property ends in a backslash and is quoted as
+        # it is: /T:"[INSTALLDIR]" gives /T:"C:\App\" /F:"...", where the
+        # standard rules read \" as a mark and /T: would swallow /F:. The
+        # tool reads two switches, and the same target as with the backslash
+        # doubled by the standard rules.
+        folder = harness.system_path(self.scratch.path("My App"))
+        os.makedirs(self.scratch.path("My App"))
+        stored = []
+        for ending in ["\\", "\\\\"]:
+            with self.subTest(ending=ending):
+                line = 'shortcut /A:C /T:"%s%s" /F:"%s"' % (folder, ending,
+                                                           harness.system_path(self.link))
+                self.assertEqual(self.exact(line), 0)
+                stored.append(harness.read_link(self.link, self.scratch)["stored"])
+                self.assertEqual(lnkinfo_paths(self.link)[0].rstrip("\\"), folder)
+                line = line.replace("/A:C", "/A:D")
+                self.assertEqual(self.exact(line), 0)
+                self.assertEqual(os.listdir(self.links), [])
+        self.assertEqual(stored[0], stored[1])
+
     def test_nothing_to_remove_is_done(self):
         # An uninstaller may run twice, or after the user removed the folder.
         self.assertEqual(self.tool("D", self.target), (0, []))

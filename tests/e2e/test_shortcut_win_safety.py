@@ -72,7 +72,9 @@ class Refusals(harness.Case):
                         self.scratch.work)
                     self.assertEqual(code, 2, lines)
                     self.assertEqual(len(lines), 1, lines)
-                    self.assertRegex(lines[0], "has no name|is only the ending .lnk")
+                    # A drive's letter and a colon first: drive-relative.
+                    self.assertRegex(lines[0], "drive-relative" if name.startswith("C:")
+                                     else "has no name|is only the ending .lnk")
                     self.assertEqual(tree(self.parent), before)
         # What Windows keeps of a name is the name written.
         for name, file in [("Tool.", "Tool.lnk"), ("Mine.lnk. ", "Mine.lnk"), (". .lnk", ". .lnk")]:

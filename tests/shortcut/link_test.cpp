@@ -175,7 +175,7 @@ TEST_F(Link, NamesNoUserMeantAreRefused) {
     const char* file;
     const char* error;
   } cases[] = {
-      {"Desktop/C:Tool.lnk", "holds a character Windows forbids"},
+      {"Desktop/C:Tool.lnk", "drive-relative"},
       {"Desktop/.desktop", "only the ending"},
       {"Desktop/.DESKTOP", "only the ending"},
       {"Desktop/.lnk", "only the ending"},

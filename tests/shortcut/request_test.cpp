@@ -108,10 +108,10 @@ const struct {
 } kNames[] = {
     {"C:\\Users\\user\\Desktop\\Tool.lnk", "Tool.lnk", "C:\\Users\\user\\Desktop\\Tool.lnk"},
     {"/home/user/Desktop/My Tool", "My Tool", "My Tool"},
-    {"C:Tool.lnk", "Tool.lnk", "C:Tool.lnk"},
+    {"C:Tool.lnk", "C:Tool.lnk", "C:Tool.lnk"},
     {"Tool.lnk", "Tool.lnk", "Tool.lnk"},
     {"C:\\x/y\\z", "z", "y\\z"},
-    {"C:", "", "C:"},
+    {"C:", "C:", "C:"},
     {"C:\\Desktop\\", "", "C:\\Desktop\\"},
     {"/home/user/Desktop/", "", ""},
     {"/home/back\\slash", "slash", "back\\slash"},
@@ -132,7 +132,8 @@ const struct {
 } kNotMeant[] = {
     {"", "the shortcut file has no name"},
     {"Tool.lnk:x", "holds a character Windows forbids"},
-    {"C:Tool.lnk", "holds a character Windows forbids"},
+    {"C:Tool.lnk", "drive-relative"},
+    {"d:", "drive-relative"},
     {"a<b", "holds a character Windows forbids"},
     {"a>b", "holds a character Windows forbids"},
     {"a\"b", "holds a character Windows forbids"},
@@ -147,7 +148,7 @@ const struct {
     {".lNk", "only the ending"},
 };
 
-TEST(Request, TheNameIsTheLastStepAfterAnyDrive) {
+TEST(Request, TheNameIsTheLastStep) {
   for (const auto& c : kNames) {
     EXPECT_STREQ(shortcut::ShortcutName(c.file, shortcut::Paths::kWindows), c.windows) << c.file;
     EXPECT_STREQ(shortcut::ShortcutName(c.file, shortcut::Paths::kLinux), c.on_linux) << c.file;
