@@ -116,6 +116,8 @@ def side_blocks(lang):
 
 # The forms of a path or a name that the README and docs/command.md show in
 # their rules, each with the row of commandline.tsv that runs it.
+DESKTOP_VARIABLE = ("an installer's desktop folder and an empty variable ($DESKTOP\\$0): the folder, "
+                    "which the tool refuses")
 TABLE = {
     "C:\\…": "a whole path is used as given",
     "C:/…": "a whole name with forward slashes",
@@ -140,7 +142,16 @@ TABLE = {
     "\\usr\\bin\\true": "a drive path is a name here, joined",
     "docs\\;Docs.lnk": "a target ending in a backslash",
     "\"docs\\\";…":
-        "a quoted target ending in a backslash: the backslash escapes the mark, which is dropped",
+        "a quoted target ending in a backslash leaves the group open: the backslash is the folder's own",
+    "\"docs\\\\\";…": "a quoted target ending in two backslashes keeps one",
+    "\"kovra.exe;$DESKTOP\\$0\"": DESKTOP_VARIABLE,
+    "\"$DESKTOP\\$0\"": DESKTOP_VARIABLE,
+    "\"kovra.exe;C:\\Users\\me\\Desktop\\\"": DESKTOP_VARIABLE,
+    "\"$SMPROGRAMS\\App\\\"": "a Start-menu folder that ends in a backslash ($SMPROGRAMS\\App\\)",
+    "\"[DesktopFolder]\"":
+        "a folder variable and a name ([DesktopFolder][LINKNAME]) lands where it says",
+    "\"[INSTALLDIR]\"": "an installer's own folder as the target (\"[INSTALLDIR];App.lnk\"): the folder, "
+                       "its backslash kept",
     "a\\\"b": "one backslash before a quotation mark escapes it, and the mark is dropped",
     "a\\\\\"b": "two backslashes before a quotation mark give one",
     "\\\"kovra.exe\\\";\\\"My Tool.lnk\\\"": "the marks escaped as callers write them",
@@ -153,6 +164,15 @@ TABLE = {
     "a\\b": "two backslashes before a quotation mark give one",
     "/T:\"C:\\setup\\docs\\\\\"": "a target ending in a backslash",
     "C:\\setup\\docs\\": "a target ending in a backslash",
+    "docs\\": "a quoted target ending in two backslashes keeps one",
+    "C:\\Users\\me\\Desktop\\": DESKTOP_VARIABLE,
+    "<desktop>\\D:Tool.lnk": "a drive-relative name is joined to the desktop",
+    # The tool's own reading of its command line.
+    "/T:\"C:\\App\\\" /F:\"C:\\d\\App.lnk\"":
+        "an installer's folder property before a closing mark ([INSTALLDIR]): two switches",
+    "C:\\App\\": "an installer's folder property before a closing mark ([INSTALLDIR]): two switches",
+    "/T:\"C:\\App\\\\\" /F:\"C:\\d\\App.lnk\"":
+        "the same folder with its backslash doubled, by the standard rules: the same target",
 }
 
 
@@ -161,7 +181,7 @@ def is_example(span):
     opposed to a word, a switch or a file of this tree."""
     if re.fullmatch(r"[\w.-]+(/[\w.-]+)+|[\w.<>()-]+/?", span):
         return False
-    if span in (";", "/", "\\", "\\\"", "/A:D", "/D=", "shortcut /A:D"):
+    if span in (";", "/", "\\", "\"", "\"\"", "\\\"", "/A:D", "/D=", "shortcut /A:D"):
         return False
     return re.search(r"[;\\/\"]", span) is not None or span.startswith(("pinlink", "shortcut"))
 
@@ -177,7 +197,7 @@ class Accounted(unittest.TestCase):
                 continue
             loose.append("README block %s: %s" % (lang, text.splitlines()[0]))
         forms = set(shown_forms())
-        rows = {row.what for row in commandline.compositions()}
+        rows = {row.what for row in commandline.compositions() + commandline.tool_lines()}
         for name in (README, COMMAND):
             for span in spans(read(name)):
                 if not is_example(span) or span in forms or unchecked(span) or span in TABLE:
@@ -209,7 +229,11 @@ class Accounted(unittest.TestCase):
         # "`docs\;Docs.lnk` gives `/T:"C:\setup\docs\\"`", and the pieces that
         # the Windows rules read: the model of the table's command.
         text = " ".join(read(COMMAND).split())
-        for piece, outcome in re.findall(r"`([^`]*)` gives (?:the target )?`([^`]*)`", text):
+        pairs = re.findall(r"`([^`]*)` gives (?:the target )?`([^`]*)`", text)
+        pairs += [(piece, outcome) for outcome, piece in
+                  re.findall(r"gives `([^`]*)`, and so does `([^`]*)`", text)]
+        self.assertGreater(len(pairs), 3, "docs/command.md shows no outcomes of its rules")
+        for piece, outcome in pairs:
             if unchecked(piece):
                 continue
             row = next(r for r in commandline.compositions() if r.what == TABLE[piece])
@@ -218,7 +242,8 @@ class Accounted(unittest.TestCase):
                 self.assertIn(outcome, command, piece)
             else:
                 target = piece.rstrip("…").split(";")[0]
-                self.assertEqual(commandline.read_piece(target.encode()).decode(), outcome, piece)
+                got, _ = commandline.read_pieces(target.encode(), b"")
+                self.assertEqual(got.decode(), outcome, piece)
                 self.assertTrue(row.tail.decode().startswith(target), row)
 
 
@@ -226,6 +251,7 @@ class Accounted(unittest.TestCase):
 REFUSED = "what the tool refuses: test_shortcut and tests/shortcut/request_test.cpp"
 SHOWN_ELSEWHERE = {
     "\\\\server\\share\\app\\x.exe": "a rooted target on a share: test_compose runs one",
+    "pinlink ' kovra; x '": "a request from a shell with leading blanks: test_compose runs it",
     "\\\\server\\share": "the share of a directory: test_compose runs pinlink on one",
     "\\\\srv\\淺": "a share under code page 936: test_compose runs pinlink on it",
     "\"[INSTALLDIR]kovra.exe;Kovra.lnk\"": "a whole target from an installer: test_invocations",
