@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: Zlib
-"""shortcut.exe under Wine: /A:D takes back only a Shell Link to the given
-target; a second run that would write the same bytes leaves the link as it
-is; --help and --version print to a redirected standard output. Each link is
-read back with lnkinfo and with the shell's own link object.
+"""shortcut.exe under Wine: /A:D takes back only a Shell Link that the tool
+writes, to the given target by any spelling of it; a second run that would
+store what the link holds leaves it as it is; a run leaves nothing in the
+registry; --help and --version print to a redirected standard output. Each
+link is read back with lnkinfo and with the shell's own link object.
 """
 
 import os
@@ -10,9 +11,10 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import uuid
 
 import harness
-from shortcut_tool import run_tool
+from shortcut_tool import run_tool, with_settings
 from test_executables import project_version
 from test_shortcut_readers import lnkinfo_paths
 
@@ -60,6 +62,33 @@ class Removal(harness.Case):
                                  harness.system_path(made))
                 self.assertEqual(self.tool("D", given), (0, []))
                 self.assertEqual(os.listdir(self.links), [])
+
+    def test_a_users_own_shortcut_to_the_same_target_stays(self):
+        # The same name and target, and settings of the user's own.
+        self.make(self.target)
+        ours = harness.read(self.link)
+        cases = [("arguments", dict(arguments="--profile work")),
+                 ("an icon", dict(icon="C:\\windows\\notepad.exe")),
+                 ("a minimised window", dict(show=7)),
+                 ("a hot key", dict(hot_key=0x0641))]
+        for what, settings in cases:
+            with self.subTest(what):
+                content = with_settings(ours, **settings)
+                with open(self.link, "wb") as f:
+                    f.write(content)
+                found = harness.read_link(self.link, self.scratch)
+                self.assertEqual(found["stored"], harness.system_path(self.target))
+                self.assertEqual(found["arguments"], settings.get("arguments", ""))
+                code, lines = self.tool("D", self.target)
+                self.assertEqual(code, 2)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("settings of its own", lines[0])
+                self.assertEqual(harness.read(self.link), content)
+        # The link as the tool wrote it is ours again.
+        with open(self.link, "wb") as f:
+            f.write(ours)
+        self.assertEqual(self.tool("D", self.target), (0, []))
+        self.assertEqual(os.listdir(self.links), [])
 
     def test_anything_else_stays_byte_for_byte(self):
         other = self.scratch.path("Other.exe")
@@ -120,9 +149,16 @@ class Removal(harness.Case):
                                               stdin=subprocess.DEVNULL,
                                               stdout=subprocess.DEVNULL, stderr=err), err))
             for proc, err in runs:
+                code = proc.wait(timeout=300)
                 err.seek(0)
-                self.assertEqual(proc.wait(timeout=300), 0, err.read())
+                lines = [line for line in err.read().decode("latin-1").splitlines()
+                         if line and not line.startswith("wine:")]
                 err.close()
+                # A run that finds the file it judged gone, or another one at
+                # the name, stops with the line that says so.
+                if code != 0:
+                    self.assertEqual((code, len(lines)), (2, 1), lines)
+                    self.assertRegex(lines[0], "took its name meanwhile")
             with self.subTest(round=round):
                 names = os.listdir(self.links)
                 self.assertIn(names, [[], ["Tool.lnk"]])
