@@ -110,6 +110,25 @@ bool ShowOpened(HANDLE file) {
   return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != FALSE;
 }
 
+// Whether the file at `path` is the open file, by its volume and index. A
+// rename through a handle moves that very file on Windows; Wine renames by the
+// name it opened, which a Linux process may have given to another file since.
+bool StandsAt(HANDLE file, const wchar_t* path) {
+  HANDLE found =
+      CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                  nullptr);
+  BY_HANDLE_FILE_INFORMATION a;
+  BY_HANDLE_FILE_INFORMATION b;
+  const bool same = found != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &a) &&
+                    GetFileInformationByHandle(found, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  if (found != INVALID_HANDLE_VALUE) CloseHandle(found);
+  SetLastError(ERROR_ALREADY_EXISTS);
+  return same;
+}
+
 // This run's temporary file beside `path`, created exclusively (CREATE_NEW
 // fails on anything at the name, a link included, and follows none), hidden,
 // shared with no one, holding `bytes` on the disk. Marked for deletion while
@@ -192,7 +211,7 @@ bool Replace(const wchar_t* path, const char* text, const unsigned char* bytes, 
   if (saved && !free) {
     saved = TemporaryPath(path, aside) && Retried([&] { return RenameOpened(old, aside); });
     away = saved;
-    saved = saved && MarkForDeletion(old, true);
+    saved = saved && StandsAt(old, aside) && MarkForDeletion(old, true);
   }
   saved = saved && RenameOpened(file, path);
   if (saved) {

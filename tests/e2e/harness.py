@@ -208,11 +208,11 @@ def read_link(link, scratch):
             "resolved": lines[4] if len(lines) == 6 else None}
 
 
-def short_path(path, scratch):
-    """The short form of an existing path that GetShortPathNameW gives, through
-    the resolve fixture (Windows only)."""
+def short_path(windows_path, scratch):
+    """The short form that GetShortPathNameW gives of an existing Windows path,
+    through the resolve fixture (Windows only)."""
     result = os.path.join(scratch.root, "short.read")
-    request = b"~" + system_path(path).encode() + b"|" + system_path(result).encode()
+    request = b"~" + windows_path.encode() + b"|" + system_path(result).encode()
     assert run("resolve", request, cwd=scratch.root, scratch=scratch, timeout=120) == 0
     text = read(result).decode("utf-8")
     os.remove(result)

@@ -63,6 +63,51 @@ class Removal(harness.Case):
                 self.assertEqual(self.tool("D", given), (0, []))
                 self.assertEqual(os.listdir(self.links), [])
 
+    def test_our_shortcut_is_removed_by_any_name_of_its_target(self):
+        # An install folder on C: in the prefix, whose names have short forms
+        # of their own; the same files are Z: paths on the Linux side.
+        drive_c = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c")
+        root = os.path.join(drive_c, "e2e-%s install" % uuid.uuid4().hex[:8])
+        self.addCleanup(shutil.rmtree, root, True)
+        folder = os.path.join(root, "My App")
+        os.makedirs(folder)
+        program = os.path.join(folder, "Tool.exe")
+        open(program, "wb").close()
+
+        def on_c(path):
+            return "C:" + path[len(drive_c):].replace("/", "\\")
+
+        short = harness.short_path(on_c(program), self.scratch)
+        self.assertNotIn(short.lower(), [on_c(program).lower(),
+                                         harness.system_path(program).lower()])
+        cases = [("C:, removed by Z:", on_c(program), harness.system_path(program)),
+                 ("Z:, removed by C:", harness.system_path(program), on_c(program)),
+                 ("removed by the short name", on_c(program), short),
+                 ("removed by the \\\\?\\ form", on_c(program), "\\\\?\\" + on_c(program)),
+                 # A folder's shortcut stores its path with the backslash at
+                 # its end; an uninstaller names it with or without one.
+                 ("a folder, removed without the backslash", on_c(folder) + "\\", on_c(folder)),
+                 ("a folder, removed with it", on_c(folder) + "\\", on_c(folder) + "\\"),
+                 ("a folder by Z:", on_c(folder) + "\\", harness.system_path(folder))]
+        for what, made, given in cases:
+            with self.subTest(what):
+                self.assertEqual(self.tool("C", made), (0, []))
+                self.assertEqual(lnkinfo_paths(self.link)[0], made)
+                self.assertEqual(harness.read_link(self.link, self.scratch)["stored"], made)
+                self.assertEqual(self.tool("D", given), (0, []))
+                self.assertEqual(os.listdir(self.links), [])
+        # Once the files are gone only the paths are compared: a trailing
+        # backslash still counts for nothing, another drive's spelling for
+        # another target.
+        self.assertEqual(self.tool("C", on_c(folder) + "\\"), (0, []))
+        self.assertEqual(self.tool("C", on_c(program), "Program"), (0, []))
+        shutil.rmtree(root)
+        self.assertEqual(self.tool("D", on_c(folder)), (0, []))
+        code, lines = self.tool("D", harness.system_path(program), "Program")
+        self.assertEqual(code, 2)
+        self.assertIn("a shortcut to another target", lines[0])
+        self.assertEqual(os.listdir(self.links), ["Program.lnk"])
+
     def test_a_users_own_shortcut_to_the_same_target_stays(self):
         # The same name and target, and settings of the user's own.
         self.make(self.target)
