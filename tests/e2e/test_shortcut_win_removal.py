@@ -10,10 +10,12 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 import uuid
 
 import harness
+import wine_prefix
 from shortcut_tool import run_tool, with_settings
 from test_executables import project_version
 from test_shortcut_readers import lnkinfo_paths
@@ -216,27 +218,125 @@ class Removal(harness.Case):
 
 @unittest.skipUnless(harness.WINE, "the Windows tool")
 class UnchangedLink(harness.Case):
-    def test_a_run_that_would_write_the_same_bytes_leaves_the_file(self):
-        links = os.path.join(self.scratch.root, "links")
-        os.makedirs(links)
-        link = os.path.join(links, "Still.lnk")
-        args = ["/A:C", "/T:" + STILL_TARGET, "/F:" + harness.system_path(link)]
-        self.assertEqual(run_tool(args, self.scratch.work)[:2], (0, []))
-        before = os.stat(link)
-        content = harness.read(link)
-        self.assertEqual(run_tool(args, self.scratch.work)[:2], (0, []))
-        after = os.stat(link)
-        self.assertEqual(harness.read(link), content)
-        self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
-        self.assertEqual(os.listdir(links), ["Still.lnk"])
-        # Another target is written as before.
-        other = self.scratch.path("Other.exe")
-        open(other, "wb").close()
-        self.assertEqual(run_tool(["/A:C", "/T:" + harness.system_path(other),
-                                   "/F:" + harness.system_path(link)], self.scratch.work)[:2],
-                         (0, []))
-        self.assertNotEqual(harness.read(link), content)
-        self.assertEqual(lnkinfo_paths(link)[0], harness.system_path(other))
+    """A run that would store what the link at the name holds (the same
+    target text and working folder, nothing else) writes nothing, whatever the
+    bytes that the system fills in (the times of the target's folders)."""
+
+    def setUp(self):
+        super().setUp()
+        self.links = os.path.join(self.scratch.root, "links")
+        os.makedirs(self.links)
+        self.link = os.path.join(self.links, "App.lnk")
+        self.folder = self.scratch.path("App")
+        os.makedirs(self.folder)
+        self.target = os.path.join(self.folder, "app.exe")
+        open(self.target, "wb").close()
+        # The install folder's time an hour back, so that a new file in it
+        # makes a time that the link's bytes show (they hold it to 2 s).
+        past = time.time() - 3600
+        os.utime(self.folder, (past, past))
+
+    def run_for(self, target):
+        return run_tool(["/A:C", "/T:" + target, "/F:" + harness.system_path(self.link)],
+                        self.scratch.work)[:2]
+
+    def state(self):
+        about = os.stat(self.link)
+        return harness.read(self.link), about.st_ino, about.st_mtime_ns
+
+    def test_a_new_file_in_the_install_folder_changes_nothing(self):
+        self.assertEqual(self.run_for(harness.system_path(self.target)), (0, []))
+        before = self.state()
+        open(os.path.join(self.folder, "new.dll"), "wb").close()
+        for spare in range(2):
+            self.assertEqual(self.run_for(harness.system_path(self.target)), (0, []))
+            self.assertEqual(self.state(), before)
+        self.assertEqual(os.listdir(self.links), ["App.lnk"])
+        # A target text of another case is another text to store.
+        upper = harness.system_path(self.target).upper()
+        self.assertEqual(self.run_for(upper), (0, []))
+        self.assertEqual(harness.read_link(self.link, self.scratch)["stored"], upper)
+        self.assertEqual(lnkinfo_paths(self.link)[0], upper)
+
+    def test_a_hidden_link_is_written_again_and_shown(self):
+        # As a run killed between its move and showing the link leaves it;
+        # the target's folders do not change, so the bytes would be the same.
+        self.assertEqual(self.run_for(STILL_TARGET), (0, []))
+        self.assertEqual(attributes(self.link, self.scratch), "A")
+        set_hidden(self.link, self.scratch)
+        self.assertEqual(attributes(self.link, self.scratch), "AH")
+        self.assertEqual(self.run_for(STILL_TARGET), (0, []))
+        self.assertEqual(attributes(self.link, self.scratch), "A")
+        self.assertEqual(lnkinfo_paths(self.link)[0], STILL_TARGET)
+
+
+@unittest.skipUnless(harness.WINE, "the Windows tool")
+class Registry(unittest.TestCase):
+    """Runs in a fresh prefix of the test's own, where a key that any run of
+    the tool ever made would still stand."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="e2e-registry-")
+        cls.home = os.path.join(cls.root, "home")
+        os.makedirs(os.path.join(cls.home, "Desktop"))
+        cls.env = wine_prefix.environment(os.path.join(cls.root, "prefix"), cls.home)
+        subprocess.run(["wineboot", "--init"], env=cls.env, check=True, timeout=600,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["wineserver", "-w"], env=cls.env, timeout=120)
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def wine(self, argv):
+        done = subprocess.run(["wine"] + argv, cwd=self.root, env=self.env, capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=120)
+        return done.returncode, done.stdout.decode("utf-8", errors="replace")
+
+    def user_keys(self):
+        """Every key and value of the user's software but Wine's own, which
+        its user interface code keeps for the session."""
+        code, text = self.wine(["reg", "query", "HKCU\\Software", "/s"])
+        self.assertEqual(code, 0, text)
+        kept = []
+        wine = False
+        for line in filter(str.strip, text.splitlines()):
+            if line.startswith("HKEY_"):
+                wine = line.startswith("HKEY_CURRENT_USER\\Software\\Wine")
+            if not wine:
+                kept.append(line)
+        return kept
+
+    def test_runs_leave_nothing_in_the_registry(self):
+        before = self.user_keys()
+        self.assertTrue(before[0].startswith("HKEY_CURRENT_USER\\Software\\"), before[:3])
+        link = "/F:" + harness.system_path(os.path.join(self.home, "Desktop", "Still"))
+        for action, target in [("C", STILL_TARGET), ("C", STILL_TARGET),
+                               ("C", "C:\\windows\\regedit.exe"), ("D", "C:\\windows\\regedit.exe")]:
+            code, _ = self.wine([harness.program("shortcut"), "/A:" + action, "/T:" + target, link])
+            self.assertEqual(code, 0)
+        self.assertEqual(os.listdir(os.path.join(self.home, "Desktop")), [])
+        self.assertEqual(self.user_keys(), before)
+
+
+def wine_tool(argv, scratch):
+    """The output of one of Wine's own programs (attrib, reg)."""
+    env = dict(os.environ)
+    env.update(harness.wine_env())
+    done = subprocess.run(["wine"] + argv, cwd=scratch.work, env=env, capture_output=True,
+                          stdin=subprocess.DEVNULL, timeout=120)
+    return done.stdout.decode("utf-8", errors="replace")
+
+
+def attributes(path, scratch):
+    """The letters of a file's attributes, as Wine's attrib shows them."""
+    line = wine_tool(["attrib", harness.system_path(path)], scratch).splitlines()[0]
+    return line[:line.index(harness.system_path(path)[:3])].replace(" ", "")
+
+
+def set_hidden(path, scratch):
+    wine_tool(["attrib", "+h", harness.system_path(path)], scratch)
 
 
 @unittest.skipUnless(harness.WINE, "the Windows tool")
