@@ -103,6 +103,26 @@ def with_settings(data, arguments=None, icon=None, show=None, hot_key=None):
     return bytes(data[:start]) + b"".join(strings[b] for b in sorted(strings)) + bytes(data[at:])
 
 
+def wine_tool(argv, scratch):
+    """The output of one of Wine's own programs (attrib, reg)."""
+    env = dict(os.environ)
+    env.update(harness.wine_env())
+    done = subprocess.run(["wine"] + argv, cwd=scratch.work, env=env, capture_output=True,
+                          stdin=subprocess.DEVNULL, timeout=120)
+    return done.stdout.decode("utf-8", errors="replace")
+
+
+def attributes(path, scratch):
+    """The letters of a file's attributes as Wine's attrib shows them ("AH")."""
+    shown = harness.system_path(path)
+    line = wine_tool(["attrib", shown], scratch).splitlines()[0]
+    return line[:line.index(shown[:3])].replace(" ", "")
+
+
+def set_hidden(path, scratch):
+    wine_tool(["attrib", "+h", harness.system_path(path)], scratch)
+
+
 def tool_dir():
     return os.path.dirname(harness.program("shortcut"))
 

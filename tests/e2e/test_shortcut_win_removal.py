@@ -16,7 +16,7 @@ import uuid
 
 import harness
 import wine_prefix
-from shortcut_tool import run_tool, with_settings
+from shortcut_tool import attributes, run_tool, set_hidden, with_settings
 from test_executables import project_version
 from test_shortcut_readers import lnkinfo_paths
 
@@ -318,25 +318,6 @@ class Registry(unittest.TestCase):
             self.assertEqual(code, 0)
         self.assertEqual(os.listdir(os.path.join(self.home, "Desktop")), [])
         self.assertEqual(self.user_keys(), before)
-
-
-def wine_tool(argv, scratch):
-    """The output of one of Wine's own programs (attrib, reg)."""
-    env = dict(os.environ)
-    env.update(harness.wine_env())
-    done = subprocess.run(["wine"] + argv, cwd=scratch.work, env=env, capture_output=True,
-                          stdin=subprocess.DEVNULL, timeout=120)
-    return done.stdout.decode("utf-8", errors="replace")
-
-
-def attributes(path, scratch):
-    """The letters of a file's attributes, as Wine's attrib shows them."""
-    line = wine_tool(["attrib", harness.system_path(path)], scratch).splitlines()[0]
-    return line[:line.index(harness.system_path(path)[:3])].replace(" ", "")
-
-
-def set_hidden(path, scratch):
-    wine_tool(["attrib", "+h", harness.system_path(path)], scratch)
 
 
 @unittest.skipUnless(harness.WINE, "the Windows tool")
