@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: Zlib
 """Many runs of our "shortcut" tool at once, natively and under Wine: for one
-shortcut, and for shortcuts of their own in one folder. Every run ends with 0,
-each shortcut that stands is one of the runs' own, and nothing else is left in
-the folder.
+shortcut, and for shortcuts of their own in one folder. Each shortcut that
+stands is one of the runs' own, whole, and nothing else is left in the folder.
+Runs for shortcuts of their own all end with 0; a run for a shared one may
+find another run's file at the name that it judged free, or in place of the
+one it judged, and then stops with exit code 2 and one line.
 """
 
 import os
@@ -74,11 +76,16 @@ class ConcurrentRuns(harness.Case):
         self.assertEqual(len(matches), 1, "%s points at none of the targets" % path)
         return matches[0]
 
-    def test_runs_for_one_shortcut_take_turns(self):
+    def test_runs_for_one_shortcut_leave_one_whole_shortcut(self):
         for attempt in range(ROUNDS):
             with self.subTest(round=attempt):
                 results = self.run_all(["App"] * RUNS)
-                self.assertEqual(results, [(0, [])] * RUNS)
+                for code, lines in results:
+                    if code != 0:
+                        self.assertEqual((code, len(lines)), (2, 1), lines)
+                    if code != 0 and harness.WINE:
+                        self.assertIn("another file took its name meanwhile", lines[0])
+                self.assertIn((0, []), results)
                 self.assertEqual(os.listdir(self.links), [self.file_of("App")])
                 self.assertIn(self.target_of("App"), range(RUNS))
 
