@@ -114,10 +114,9 @@ bool ShowOpened(HANDLE file) {
 // rename through a handle moves that very file on Windows; Wine renames by the
 // name it opened, which a Linux process may have given to another file since.
 bool StandsAt(HANDLE file, const wchar_t* path) {
-  HANDLE found =
-      CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                  nullptr);
+  HANDLE found = CreateFileW(
+      path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   BY_HANDLE_FILE_INFORMATION a;
   BY_HANDLE_FILE_INFORMATION b;
   const bool same = found != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &a) &&
@@ -127,6 +126,29 @@ bool StandsAt(HANDLE file, const wchar_t* path) {
   if (found != INVALID_HANDLE_VALUE) CloseHandle(found);
   SetLastError(ERROR_ALREADY_EXISTS);
   return same;
+}
+
+// Whether the open file stands at `path` itself: the final path that the
+// system gives for it is `path`'s name (in its long form) in `path`'s folder,
+// the folder compared as one file, since a path may reach it through a
+// junction or a link of its own. Windows
+// opens a link at the name itself; Wine follows a Unix link whatever the
+// flags ask, and the final path of what it opened then lies elsewhere.
+bool OpenedAtItsName(HANDLE file, const wchar_t* path) {
+  static wchar_t final[1024];
+  static wchar_t folder[MAX_PATH];
+  const DWORD room = sizeof final / sizeof final[0];
+  const DWORD length = GetFinalPathNameByHandleW(file, final, room, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= room) return false;
+  // The name in its long form, as the final path gives it.
+  const DWORD longLength = GetLongPathNameW(path, folder, MAX_PATH);
+  if (longLength == 0 || longLength >= MAX_PATH) CopyWide(folder, path);
+  const size_t name = NameStart(final);
+  const size_t given = NameStart(folder);
+  if (!SameText(final + name, folder + given, true)) return false;
+  final[name] = 0;
+  folder[given] = 0;
+  return SameFile(final, folder);
 }
 
 // This run's temporary file beside `path`, created exclusively (CREATE_NEW
@@ -174,6 +196,11 @@ Found OpenExisting(const wchar_t* path, const char* verb, const char* text, unsi
   const DWORD kNotPlain =
       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
   bool read = GetFileInformationByHandle(file, &info);
+  if (read && !OpenedAtItsName(file, path)) {
+    Fail(error, verb, text, ": the name leads to another file");
+    CloseHandle(file);
+    return Found::kRefused;
+  }
   // A folder, a device or a reparse point is no link, whatever it reads as.
   const bool plain = read && (info.dwFileAttributes & kNotPlain) == 0;
   read = read && (!plain || ReadFile(file, bytes, kLinkRoom, &count, nullptr));

@@ -226,9 +226,29 @@ class PlantedLinks(unittest.TestCase):
             self.assertEqual(self.run_victim(), 0)
         self.check_secret()
         self.check_link()
+        self.assertEqual(self.run_victim(action="D"), 0)
+        self.check_secret()
         for path in planted:
             self.assertEqual(os.readlink(path), self.secret)
-        self.assertEqual(len(os.listdir(self.shared)), len(planted) + 1)
+        self.assertEqual(len(os.listdir(self.shared)), len(planted))
+
+    def test_a_link_at_the_shortcuts_name_to_a_shortcut_of_the_victims(self):
+        # Wine follows a Unix link whatever the tool asks; the final path of
+        # what it opened shows that the name led elsewhere, and the victim's
+        # own shortcut (one that the run would replace, or remove as its own)
+        # stays where it is.
+        self.assertEqual(self.run_victim(), 0)
+        theirs = os.path.join(self.home, "Mine-%s.lnk" % os.path.basename(self.work))
+        os.rename(self.link, theirs)
+        content = harness.read(theirs)
+        os.symlink(theirs, self.link)
+        os.lchown(self.link, ATTACKER, ATTACKER)
+        for action, target in [("C", self.other), ("D", self.target)]:
+            with self.subTest(action=action):
+                self.assertEqual(self.run_victim(target=target, action=action), 2)
+                self.assertEqual(harness.read(theirs), content)
+                self.assertEqual(os.readlink(self.link), theirs)
+        os.remove(theirs)
 
 
 
