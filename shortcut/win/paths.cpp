@@ -138,4 +138,35 @@ size_t NameStart(const wchar_t* path) {
   return start;
 }
 
+bool StandsAt(HANDLE file, const wchar_t* path) {
+  HANDLE found = CreateFileW(
+      path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION a;
+  BY_HANDLE_FILE_INFORMATION b;
+  const bool same = found != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &a) &&
+                    GetFileInformationByHandle(found, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  if (found != INVALID_HANDLE_VALUE) CloseHandle(found);
+  return same;
+}
+
+bool OpenedAtItsName(HANDLE file, const wchar_t* path) {
+  static wchar_t final[1024];
+  static wchar_t folder[MAX_PATH];
+  const DWORD room = sizeof final / sizeof final[0];
+  const DWORD length = GetFinalPathNameByHandleW(file, final, room, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= room) return false;
+  // The name in its long form, as the final path gives it.
+  const DWORD longLength = GetLongPathNameW(path, folder, MAX_PATH);
+  if (longLength == 0 || longLength >= MAX_PATH) CopyWide(folder, path);
+  const size_t name = NameStart(final);
+  const size_t given = NameStart(folder);
+  if (!SameText(final + name, folder + given, true)) return false;
+  final[name] = 0;
+  folder[given] = 0;
+  return SameFile(final, folder);
+}
+
 } // namespace shortcut

@@ -31,6 +31,19 @@ bool SameText(const wchar_t* a, const wchar_t* b, bool anyCase);
 // themselves must be the same name, a trailing backslash of a folder aside.
 bool SameFile(const wchar_t* a, const wchar_t* b);
 
+// Whether the file at `path` is the open file, by its volume and index. A
+// rename through a handle moves that very file on Windows; Wine renames by the
+// name it opened, which a Linux process may have given to another file since.
+bool StandsAt(HANDLE file, const wchar_t* path);
+
+// Whether the open file stands at `path` itself: the final path that the
+// system gives for it is `path`'s name (in its long form) in `path`'s folder,
+// the folder compared as one file, since a path may reach it through a
+// junction or a link of its own. Windows opens a link at the name itself;
+// Wine follows a Unix link whatever the flags ask, and the final path of what
+// it opened then lies elsewhere.
+bool OpenedAtItsName(HANDLE file, const wchar_t* path);
+
 // The working folder that the tool gives a shortcut to `target`, a whole
 // path, in `folder` (MAX_PATH units): everything before its last backslash,
 // keeping the backslash of a drive's root (C:\tool.exe is in C:\).

@@ -4,7 +4,8 @@
 //
 // The link at the name is opened with DELETE access and shared for reading
 // only, so that nobody else can write, rename or delete it while this run
-// holds it; runs for one shortcut take turns by that alone. A replace writes
+// holds it (runs for one shortcut take turns by that alone), and only when it
+// stands at the name itself, not behind a link that Wine followed. A replace writes
 // the new bytes to a hidden temporary file beside the link (deleted by the
 // system should the run die while it writes), renames the old link away
 // through its handle, marks it for deletion and moves the new file in by its
@@ -110,47 +111,6 @@ bool ShowOpened(HANDLE file) {
   return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != FALSE;
 }
 
-// Whether the file at `path` is the open file, by its volume and index. A
-// rename through a handle moves that very file on Windows; Wine renames by the
-// name it opened, which a Linux process may have given to another file since.
-bool StandsAt(HANDLE file, const wchar_t* path) {
-  HANDLE found = CreateFileW(
-      path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  BY_HANDLE_FILE_INFORMATION a;
-  BY_HANDLE_FILE_INFORMATION b;
-  const bool same = found != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &a) &&
-                    GetFileInformationByHandle(found, &b) &&
-                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-  if (found != INVALID_HANDLE_VALUE) CloseHandle(found);
-  SetLastError(ERROR_ALREADY_EXISTS);
-  return same;
-}
-
-// Whether the open file stands at `path` itself: the final path that the
-// system gives for it is `path`'s name (in its long form) in `path`'s folder,
-// the folder compared as one file, since a path may reach it through a
-// junction or a link of its own. Windows
-// opens a link at the name itself; Wine follows a Unix link whatever the
-// flags ask, and the final path of what it opened then lies elsewhere.
-bool OpenedAtItsName(HANDLE file, const wchar_t* path) {
-  static wchar_t final[1024];
-  static wchar_t folder[MAX_PATH];
-  const DWORD room = sizeof final / sizeof final[0];
-  const DWORD length = GetFinalPathNameByHandleW(file, final, room, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= room) return false;
-  // The name in its long form, as the final path gives it.
-  const DWORD longLength = GetLongPathNameW(path, folder, MAX_PATH);
-  if (longLength == 0 || longLength >= MAX_PATH) CopyWide(folder, path);
-  const size_t name = NameStart(final);
-  const size_t given = NameStart(folder);
-  if (!SameText(final + name, folder + given, true)) return false;
-  final[name] = 0;
-  folder[given] = 0;
-  return SameFile(final, folder);
-}
-
 // This run's temporary file beside `path`, created exclusively (CREATE_NEW
 // fails on anything at the name, a link included, and follows none), hidden,
 // shared with no one, holding `bytes` on the disk. Marked for deletion while
@@ -238,7 +198,13 @@ bool Replace(const wchar_t* path, const char* text, const unsigned char* bytes, 
   if (saved && !free) {
     saved = TemporaryPath(path, aside) && Retried([&] { return RenameOpened(old, aside); });
     away = saved;
-    saved = saved && StandsAt(old, aside) && MarkForDeletion(old, true);
+    // A file other than the judged one at the aside name took the judged
+    // one's place: it goes back, as a file that took the name.
+    if (saved && !StandsAt(old, aside)) {
+      saved = false;
+      SetLastError(ERROR_ALREADY_EXISTS);
+    }
+    saved = saved && MarkForDeletion(old, true);
   }
   saved = saved && RenameOpened(file, path);
   if (saved) {
