@@ -235,9 +235,9 @@ TEST(Request, TheLinkEndingIsFoundInAnyCaseInTheKeptName) {
     size_t windows; // the kept length on Windows; natively every byte is kept
     bool ends;      // whether the name as Windows keeps it ends in .lnk
   } kCases[] = {
-      {"Tool.lnk", 8, true},  {"Tool.LnK", 8, true},  {"Tool.lnk. .", 8, true},
-      {"Tool", 4, false},     {"Tool.lnkx", 9, false}, {"Tool.desktop", 12, false},
-      {"lnk", 3, false},      {"", 0, false},          {". . .", 0, false},
+      {"Tool.lnk", 8, true}, {"Tool.LnK", 8, true},   {"Tool.lnk. .", 8, true},
+      {"Tool", 4, false},    {"Tool.lnkx", 9, false}, {"Tool.desktop", 12, false},
+      {"lnk", 3, false},     {"", 0, false},          {". . .", 0, false},
       {".lnk", 4, true},
   };
   for (const auto& c : kCases) {
