@@ -91,8 +91,11 @@ desktop_sizes=(10 10000)
 desktop_budget=1.5
 # The tool's removal, its name and target checks and its killed-run marks
 # with the owner check took it from 9,216 to 12,288 bytes (about 2,100 bytes
-# of code); its budget leaves two 512-byte blocks of room above that.
-declare -A exe_budget=([kovra]=6656 [pinlink]=7168 [shortcut]=13312)
+# of code); its budget leaves two 512-byte blocks of room above that, which
+# its own reading of quotation marks in place of CommandLineToArgvW now
+# takes. That reading (a group left open read again) took pinlink's code
+# from 2,492 to 2,932 bytes, past its 2,560-byte block: one block more.
+declare -A exe_budget=([kovra]=6656 [pinlink]=7680 [shortcut]=13312)
 
 # The parts, where they are: building and the shared helpers, the native
 # measurements, the Windows executables.

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: Zlib
 # What `cmake --install` puts where, and the packages CPack makes of it:
 #
-#   win32           pinlink-kovra-<version>-win32.zip: the three .exe, README.txt,
-#                   LICENSE.txt (CRLF line ends) and SHA256SUMS in one folder,
-#                   each .exe signed first when SIGN_PKCS12 is set
+#   win32           pinlink-kovra-<version>-win32.zip: the three .exe, the NSIS
+#                   include pinlink.nsh, README.txt, LICENSE.txt (the texts
+#                   with CRLF line ends) and SHA256SUMS in one folder, each
+#                   .exe signed first when SIGN_PKCS12 is set
 #   native          pinlink-kovra_<version>_<arch>.deb: the three programs in
 #                   /usr/libexec/pinlink-kovra/, pinlink and kovra linked into
 #                   /usr/bin, the manual pages, copyright and changelog
@@ -34,7 +35,10 @@ if(WIN32)
   package_doc(readme ${CMAKE_SOURCE_DIR}/docs/package/README-windows.txt README.txt
               "${PROGRAM_PRODUCT}" ${PROJECT_VERSION} crlf)
   package_doc(text ${CMAKE_SOURCE_DIR}/LICENSE LICENSE.txt crlf)
-  set(package_files ${package_docs}/README.txt ${package_docs}/LICENSE.txt)
+  # The include for NSIS installers, beside the programs it installs.
+  package_doc(text ${CMAKE_SOURCE_DIR}/nsis/pinlink.nsh pinlink.nsh crlf)
+  set(package_files ${package_docs}/README.txt ${package_docs}/LICENSE.txt
+      ${package_docs}/pinlink.nsh)
 elseif(STATIC)
   package_doc(readme ${CMAKE_SOURCE_DIR}/docs/package/README-linux.txt README.txt
               "${PROGRAM_PRODUCT}" ${PROJECT_VERSION} lf)

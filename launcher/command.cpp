@@ -3,6 +3,8 @@
 // each path joined and quoted as docs/command.md says.
 #include "launcher/pinlink.h"
 
+#include "frame/quotes.h"
+
 #include "platform/api.h"
 #include "platform/copy.h"
 
@@ -30,61 +32,15 @@ char* AppendBackslashes(char* out, uint32_t count) {
   return out;
 }
 
-// The backslashes that end path..end, counted by characters: the second byte
-// of a double-byte character may be 0x5C. Characters are told apart only from
-// the start, so only a run whose last byte is 0x5C is walked.
-uint32_t TrailingBackslashes(const char* path, const char* end) {
-  uint32_t run = 0;
-  if (path == end || end[-1] != kBackslash) return 0;
-  while (path < end) {
-    const BYTE byte = static_cast<BYTE>(*path++);
-    if (IsDBCSLeadByte(byte) && path < end) {
-      path++;
-      run = 0;
-    } else {
-      run = byte == kBackslash ? run + 1 : 0;
-    }
-  }
-  return run;
+// Counted by the ANSI code page's characters: the second byte of one may be 0x5C.
+uint32_t Backslashes(const char* path, const char* end) {
+  return TrailingBackslashes(path, end);
 }
 
 // The next quotation mark, or end.
 const char* NextQuote(const char* p, const char* end) {
   const char* quote = static_cast<const char*>(memchr(p, kQuote, end - p));
   return quote != nullptr ? quote : end;
-}
-
-// Where a piece is read to: its first skip bytes passed over, at most room written.
-struct Sink {
-  char* out;
-  uint32_t skip;
-  uint32_t room;
-};
-
-void Put(Sink& sink, const char* bytes, uint32_t length) {
-  const uint32_t skipped = length < sink.skip ? length : sink.skip;
-  sink.skip -= skipped;
-  length -= skipped;
-  if (length > sink.room) length = sink.room;
-  sink.room -= length;
-  sink.out = CopyBytes(sink.out, bytes + skipped, length);
-}
-
-// Reads a target or a name by the Windows argument rules. No second byte of a
-// character is a quotation mark, so each run between marks begins a character.
-void ReadPiece(Text text, Sink& sink) {
-  const char* p = text.bytes;
-  const char* const end = text.bytes + text.length;
-  while (p < end && sink.room > 0) {
-    const char* stop = NextQuote(p, end);
-    uint32_t run = static_cast<uint32_t>(stop - p);
-    if (stop < end) {
-      const uint32_t backslashes = TrailingBackslashes(p, stop);
-      run -= backslashes - backslashes / 2;
-    }
-    Put(sink, p, run);
-    p = stop + 1;
-  }
 }
 
 // Appends the directory or the desktop, whose quotation marks (legal in a
@@ -96,7 +52,7 @@ char* AppendEscaped(char* out, Text text) {
     const char* stop = NextQuote(p, end);
     out = CopyBytes(out, p, static_cast<uint32_t>(stop - p));
     if (stop == end) break;
-    out = AppendBackslashes(out, TrailingBackslashes(p, stop) + 1);
+    out = AppendBackslashes(out, Backslashes(p, stop) + 1);
     *out++ = kQuote;
     p = stop + 1;
   }
@@ -109,10 +65,10 @@ struct Form {
   char bytes[4];
 };
 
-Form FormOf(Text piece) {
+Form FormOf(Text piece, Reading reading) {
   Form form = {};
   Sink sink = {form.bytes, 0, 3};
-  ReadPiece(piece, sink);
+  ReadPiece(piece, reading, sink);
   return form;
 }
 
@@ -120,21 +76,26 @@ typedef TargetJoin (*JoinRule)(const char* folder, uint32_t folderLength, const 
 
 // Appends the piece joined to its folder by the rule, in quotation marks, with
 // the trailing backslashes doubled so that the closing mark stays a mark.
-char* AppendJoined(char* out, Text folder, Text piece, JoinRule rule) {
-  const Form form = FormOf(piece);
+char* AppendJoined(char* out, Text folder, Text piece, Reading reading, JoinRule rule) {
+  const Form form = FormOf(piece, reading);
   const TargetJoin join = rule(folder.bytes, folder.length, form.bytes);
   *out++ = kQuote;
   char* path = out;
   out = AppendEscaped(out, Text{join.head, join.headLength});
   if (join.separator) *out++ = kPathSeparator;
   Sink sink = {out, join.tail, UINT32_MAX};
-  ReadPiece(piece, sink);
-  out = AppendBackslashes(sink.out, TrailingBackslashes(path, sink.out));
+  ReadPiece(piece, reading, sink);
+  out = AppendBackslashes(sink.out, Backslashes(path, sink.out));
   *out++ = kQuote;
   return out;
 }
 
 } // namespace
+
+Reading RequestReading(const CommandParts& parts) {
+  const bool open = GroupLeftOpen(parts.name, GroupLeftOpen(parts.target, false));
+  return open ? Reading::kFolderEnds : Reading::kStandard;
+}
 
 uint32_t CommandCapacity(const CommandParts& parts) {
   const uint32_t paths =
@@ -144,10 +105,11 @@ uint32_t CommandCapacity(const CommandParts& parts) {
 
 uint32_t ComposeCommand(const CommandParts& parts, char* out) {
   char* start = out;
+  const Reading reading = RequestReading(parts);
   out = Append(out, Literal(kHead, sizeof kHead));
-  out = AppendJoined(out, parts.directory, parts.target, JoinTarget);
+  out = AppendJoined(out, parts.directory, parts.target, reading, JoinTarget);
   out = Append(out, Literal(kNameSwitch, sizeof kNameSwitch));
-  out = AppendJoined(out, parts.desktop, parts.name, JoinName);
+  out = AppendJoined(out, parts.desktop, parts.name, reading, JoinName);
   return static_cast<uint32_t>(out - start);
 }
 

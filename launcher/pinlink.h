@@ -6,6 +6,7 @@
 #define LAUNCHER_PINLINK_H
 
 #include "frame/guard.h"
+#include "frame/quotes.h"
 #include "frame/text.h"
 
 // The whole run, in the order its system calls must come: the desktop, the
@@ -49,6 +50,10 @@ struct CommandParts {
   Text desktop;
   Text name;
 };
+
+// The reading of both pieces' quotation marks, decided on the whole request:
+// the target, the separator (no mark) and the name.
+Reading RequestReading(const CommandParts& parts);
 
 // The most bytes the command of these parts can take: each quoted path may
 // double when every byte of it is a backslash or a quotation mark.

@@ -80,7 +80,6 @@ const char* ShortcutName(const char* file, Paths paths) {
   for (const char* p = file; *p != 0; ++p) {
     if (*p == '/' || (windows && *p == '\\')) name = p + 1;
   }
-  if (windows && name == file && IsAsciiLetter(file[0]) && file[1] == ':') name += 2;
   return name;
 }
 
@@ -92,6 +91,10 @@ bool CheckShortcutName(const char* name, Message* error) {
   }
   // ".lnk" alone, in any case, would give a shortcut with no name.
   if (SameInAnyCase(name, ".lnk")) why = "the shortcut's name is only the ending .lnk";
+  // "D:Tool.lnk" is relative to a folder that Windows keeps for drive D out of
+  // sight (behind a folder, the stream of a file D): no place that the caller
+  // can have meant. Natively the colon alone refuses it; the line is the same.
+  if (IsAsciiLetter(name[0]) && name[1] == ':') why = "the shortcut's name is drive-relative";
   return why == nullptr || Fail(error, why, ": ", name);
 }
 

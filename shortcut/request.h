@@ -16,8 +16,9 @@
 namespace shortcut {
 
 // What a request asks for: /A:C creates or updates the shortcut, /A:D removes
-// it when it is one that the tool writes, to the target (by any spelling of
-// it; each side's writer judges); the other two print a text.
+// it when it is ours to the target (the one rule of docs/shortcut-tool.md,
+// "Which shortcut is ours", which each side's writer applies); the other two
+// print a text.
 enum class Action { kCreate, kRemove, kHelp, kVersion };
 
 // How a side reads the paths in a request. On Windows a backslash and a slash
@@ -45,13 +46,14 @@ struct Request {
 bool ParseRequest(int count, const char* const* args, Paths paths, Request* request,
                   Message* error);
 
-// The shortcut's own name in a /F: value: what follows its last separator,
-// and on Windows in a value without one what follows a drive at its start
-// ("C:Tool.lnk" is Tool.lnk in drive C's current folder).
+// The shortcut's own name in a /F: value: what follows its last separator, or
+// the whole value without one (a drive at its start included: "C:Tool.lnk",
+// which CheckShortcutName refuses).
 const char* ShortcutName(const char* file, Paths paths);
 
 // Whether a shortcut's name is one that a user can have meant. Refused, with
-// one line in `error`: an empty name (a file that ends in a separator); a name that holds a
+// one line in `error`: an empty name (a file that ends in a separator, which names a folder); a
+// name that begins with a drive ("D:Tool.lnk", drive-relative); a name that holds a
 // character Windows forbids in a file name (: < > " | ? * and the control characters 0x01 to 0x1F),
 // where a colon would make the file a hidden stream of another; and a name that is nothing but the
 // ".lnk" ending (in any case), which would give a shortcut with no name. The test is on bytes: the
@@ -81,8 +83,8 @@ bool EndsInLinkEnding(const char* name, size_t length);
 bool CheckRequestPaths(const Request& request, Paths paths, Message* error);
 
 // The letter in upper case when it is one of a to z, else the byte itself: the
-// fold of switches and of the endings of names. Paths are compared by each
-// side's writer as its file system compares them.
+// fold of the switches and of the endings of names. Paths are not folded by
+// it: each side compares them by its own rule of which shortcut is ours.
 inline char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }

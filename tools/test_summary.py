@@ -7,15 +7,18 @@ CTEST_XML is the report of `ctest --output-junit`, one entry per CTest test.
 JUNIT_DIR holds the reports that the tests wrote of their own cases, one file
 named after its CTest test: each GoogleTest case's (gtest_discover_tests'
 XML_OUTPUT_DIR) and each end-to-end module's (pytest's --junitxml). A CTest
-test with such a report counts the cases in it; one without (a fuzz run, a
+test with such a report counts the cases in it (none, for a module whose
+cases all belong to other builds); one without (a fuzz run, a
 link check, or a test that died before it wrote one) counts as one case by
 CTest's verdict, and a failure of CTest's always counts, so that a module that
 passed its cases but then timed out still fails.
 
-Prints why tests were skipped, with the suites each reason was met in, the
-name of each failed test, one table (suite, passed, failed, skipped, time) and
-the last line "N passed, N failed, N skipped". Exits 1 when a test failed or a
-suite wrote no results, else 0.
+Prints the name of each failed test, one table (suite, passed, failed,
+skipped, time), each skipped test with its reason, and the last line "N
+passed, N failed, N skipped". The cases of the other side or of other builds
+are not collected at all (tests/e2e/conftest.py), so every skip listed is one
+that a run met. Exits 1 when a test failed or a suite wrote no results, else
+0.
 """
 
 import os
@@ -58,8 +61,8 @@ def suite_cases(ctest_xml, junit_dir):
         name = test.get("name")
         ctest, reason = verdict(test)
         report = os.path.join(junit_dir, name + ".xml")
-        inner = own_cases(report) if ctest != "skipped" and os.path.exists(report) else []
-        if inner:
+        inner = own_cases(report) if ctest != "skipped" and os.path.exists(report) else None
+        if inner is not None:
             cases.extend((name if case == name else name + ": " + case, v, why)
                          for case, v, why in inner)
             if ctest == "failed" and not any(v == "failed" for _, v, _ in inner):
@@ -70,7 +73,7 @@ def suite_cases(ctest_xml, junit_dir):
 
 
 def main(args):
-    rows, reasons, failures = [], {}, []
+    rows, skips, failures = [], [], []
     for arg in args:
         suite, rest = arg.split("=", 1)
         ctest_xml, junit_dir, seconds = rest.rsplit(":", 2)
@@ -84,20 +87,17 @@ def main(args):
             if result == "failed":
                 failures.append("%s: FAILED %s" % (suite, name))
             elif result == "skipped":
-                reasons.setdefault(reason, {}).setdefault(suite, 0)
-                reasons[reason][suite] += 1
+                skips.append("%s: %s: %s" % (suite, name, reason))
         rows.append((suite, counts["passed"], counts["failed"], counts["skipped"], int(seconds)))
-    if reasons:
-        print("Skipped, and why:")
-        for reason, suites in sorted(reasons.items()):
-            where = ", ".join("%s %d" % (s, n) for s, n in suites.items())
-            print("  %s (%s)" % (reason, where))
-        print()
     for line in failures:
         print(line)
     print("%-8s %7s %7s %8s %8s" % ("suite", "passed", "failed", "skipped", "time"))
     for suite, passed, failed, skipped, seconds in rows:
         print("%-8s %7d %7d %8d %7ds" % (suite, passed, failed, skipped, seconds))
+    if skips:
+        print("skipped, and why:")
+        for line in skips:
+            print("  " + line)
     totals = [sum(row[i] for row in rows) for i in (1, 2, 3)]
     print("%d passed, %d failed, %d skipped" % tuple(totals))
     return 1 if totals[1] else 0

@@ -4,6 +4,7 @@
 // folder, and the lease that tells whether another process has the file open.
 #include "platform/posix/open.h"
 #include "platform/posix/internal.h"
+#include "platform/posix/shared.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -190,15 +191,6 @@ int OpenInFolder(const Folder& folder, const char* path, int flags, DWORD dispos
   return -1;
 }
 
-// Whether anyone but the caller may add, remove or replace names in a folder,
-// as far as its mode and owner show: a group or other write bit, or an owner
-// other than the caller and root. Access control lists are seen only through
-// the group bits, which show their mask.
-bool OthersMayWrite(const struct stat& st) {
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return true;
-  return st.st_uid != 0 && st.st_uid != geteuid();
-}
-
 // Opens the folder that holds the last part of path and judges it on what was
 // opened, so that a folder swapped for another after the check is not the one
 // the name is opened in. A name without a folder part lies in the current
@@ -226,7 +218,7 @@ bool OpenFolder(const char* path, char (&folderPath)[PATH_MAX], Folder* folder, 
       return false;
     }
   }
-  folder->shared = OthersMayWrite(st);
+  folder->shared = FolderIsShared(st);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // POSIX side: process start-up and end: the command line and start-up record
 // that a parent on this layer handed over, the module handle, and sleeping.
+#include "platform/posix/cmdline.h"
 #include "platform/posix/internal.h"
 #include "platform/posix/process.h"
 
@@ -19,12 +20,18 @@ char* gCommandLine = nullptr;
 DWORD gStartupFlags = 0;
 WORD gShowWindow = 0;
 
+// An argument that begins with a blank or a tab is quoted: the frame passes
+// over the blanks before the tail, and a Linux name may begin with one.
+bool QuotedWhenJoined(const char* argument) {
+  return argument[0] == ' ' || argument[0] == '\t';
+}
+
 // Joins the program's name (quoted when it holds a blank) and its arguments
 // with single blanks, as a shell hands them over.
 char* JoinArguments(int argc, char** argv) {
   size_t length = 3;
   for (int i = 0; i < argc; i++)
-    length += strlen(argv[i]) + 1;
+    length += (QuotedWhenJoined(argv[i]) ? QuoteArgument(argv[i], nullptr) : strlen(argv[i])) + 1;
   char* line = static_cast<char*>(LayerAlloc(length, false));
   if (line == nullptr) return nullptr;
   char* p = line;
@@ -34,7 +41,7 @@ char* JoinArguments(int argc, char** argv) {
   if (quote) *p++ = '"';
   for (int i = 1; i < argc; i++) {
     *p++ = ' ';
-    p = stpcpy(p, argv[i]);
+    p = QuotedWhenJoined(argv[i]) ? p + QuoteArgument(argv[i], p) : stpcpy(p, argv[i]);
   }
   *p = 0;
   return line;

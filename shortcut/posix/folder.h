@@ -1,16 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // Linux side of the tool: what the save and the removal of an entry share:
-// the lock of the entry's folder, with its mark of a temporary file; the
-// temporary files' names; and reading the file at the entry's name.
-//
-// The lock is a file of this user's own, in a folder that only this user may
-// open ($XDG_RUNTIME_DIR, or /tmp/shortcut-<uid>), named after the entry's
-// folder's device and inode: runs of one user in one folder take turns, and no
-// other user can take the lock or stall a run, since the desktop folder itself
-// is never locked. The lock file also holds the mark: the name and inode of the
-// temporary file that the run that holds the lock has in the folder, from
-// before that name exists until it is gone. A run that finds a mark when it
-// takes the lock knows that a run before it was killed and what it left.
+// the desktop folder opened one step at a time, the temporary files' names,
+// and the judgement of the file that stands at a name, made on the file
+// opened and remembered by its identity.
 #ifndef SHORTCUT_POSIX_FOLDER_H
 #define SHORTCUT_POSIX_FOLDER_H
 
@@ -22,33 +14,24 @@
 
 namespace shortcut {
 
-// How long a run waits for the folder while another run writes in it.
-const unsigned kLockSeconds = 60;
+// Opens the folder at the absolute path `path` for reading, one step at a
+// time, following no link that stands in a folder others may write
+// (FolderIsShared). A descriptor, or -1 with the line in `error`; *missing is
+// set when a step is not there or is not a folder.
+int OpenFolder(const char* path, bool* missing, Message* error);
 
-// Waits for this user's lock of the open folder `dir`, kLockSeconds at most,
-// by trying it and sleeping a little between tries, so that no signal that the
-// caller may block is needed. On success `lock` holds the lock file's
-// descriptor, which the caller closes. A temporary file that a killed run
-// left under the lock's mark is removed first.
-bool LockFolder(int dir, const char* folder, int* lock, Message* error);
+// Whether others than this user may replace names in the open folder.
+bool IsShared(int dir);
 
-// ".~sc" and 16 random hexadecimal digits, which no one can guess: starting
-// with a dot, so that desktops pass it over, and not ending in ".desktop".
-const size_t kTemporarySize = 21;
+// ".shortcut-", 16 random hexadecimal digits and ".tmp": hidden by its dot,
+// plainly the tool's, and not to be guessed by anyone who would plant a file
+// there first. It never ends in ".desktop", so no desktop shows it.
+const size_t kTemporarySize = 31;
 bool TemporaryName(char* name);
-
-// Sets the mark of the temporary file `name` (inode `inode`, 0 while it has
-// none) in the lock; clears it. False with errno when the lock file refused.
-bool SetMark(int lock, const char* name, ino_t inode);
-bool ClearMark(int lock);
 
 // Makes the line `what` folder/name ": " `why` `more`; returns false.
 bool FailAt(Message* error, const char* what, const char* folder, const char* name, const char* why,
             const char* more = "");
-
-// Whether a folder's entries may be links that the user did not make: a
-// folder of another user's, or one that others may write.
-bool OthersMayWrite(int dir);
 
 // The start of an open file, up to kHeadSize bytes, in `head`; its length, or
 // -1 with errno.
@@ -62,14 +45,27 @@ const char kLeft[] = "; it is left as it is";
 // What stands at a name that is to be replaced or removed.
 enum Standing { kFree, kEntry, kRefused };
 
-// Opens the name in the folder for reading, with `flags` (O_NOFOLLOW or 0)
-// beside those that neither block on a pipe nor take a terminal, and decides
-// on the file opened: kFree when nothing stands there; kEntry when it is a
-// desktop entry, its head in `head`, its length in *n and its status in
-// *about; else kRefused with the line in error, `refusal` ("will not replace
-// ") and `link` saying what the open refused as a link.
-Standing OpenEntryAt(int dir, const char* folder, const char* name, int flags, const char* refusal,
-                     const char* link, struct stat* about, size_t* n, Message* error);
+// The file judged at a name: its identity as the name held it (the link
+// itself where a link was followed), its head's length in `head` and its
+// status.
+struct Judged {
+  dev_t device;
+  ino_t inode;
+  size_t length;
+  struct stat about;
+};
+
+// Whether the name in the folder holds, itself, the file with that identity.
+bool Holds(int dir, const char* name, const Judged& judged);
+
+// Judges the file at the name, read without blocking on a pipe or taking a
+// terminal: kFree when nothing stands there; kEntry when it is a desktop
+// entry, its head in `head` (or, with `follow`, a link to nothing, length 0);
+// else kRefused with the line in error, `refusal` ("will not replace ") and
+// `link` saying what the open refused as a link. A link at the name is
+// followed only with `follow`.
+Standing JudgeAt(int dir, const char* folder, const char* name, bool follow, const char* refusal,
+                 const char* link, Judged* judged, Message* error);
 
 } // namespace shortcut
 

@@ -54,11 +54,6 @@ bool CheckText(const char* what, const char* text, Message* error) {
               " is not UTF-8 without control characters, as desktop entries need: ", text);
 }
 
-bool IsFolder(const char* path) {
-  struct stat about;
-  return stat(path, &about) == 0 && S_ISDIR(about.st_mode);
-}
-
 // The request's two paths made absolute, and the entry's name in `entryName`
 // with the folder cut from `filePath`: the same for a creation and a removal.
 bool Prepare(const Request& request, Message* error) {
@@ -68,7 +63,7 @@ bool Prepare(const Request& request, Message* error) {
   // "Desktop/.." names a folder too.
   if (*name == 0) return Fail(error, "the shortcut file has no name: ", request.file);
   // The name rules again on the name as it stands here: natively no drive
-  // comes before a colon, so in "C:Tool.lnk" it is part of the name.
+  // comes before a colon, so "C:Tool.lnk" is a name, refused as on Windows.
   if (!CheckShortcutName(name, error)) return false;
   if (IsEndingAlone(name)) return Fail(error, "the shortcut's name is only the ending: ", name);
   if (!CheckText("the shortcut's name", name, error)) return false;
@@ -87,7 +82,6 @@ bool WriteLink(const Request& request, Message* error) {
   if (!EntryText(&text, name, DisplayLength(name), targetPath, IsProgram(targetPath)))
     return Fail(error, "cannot create an entry for ", request.file, ": ", strerror(ENAMETOOLONG));
   CutToFolder(filePath);
-  if (!IsFolder(filePath)) return Fail(error, "no such folder: ", filePath);
   return SaveEntry(filePath, entryName, entry, text.length, error);
 }
 

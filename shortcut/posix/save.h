@@ -12,23 +12,23 @@ namespace shortcut {
 
 // Puts the entry `text` in the folder under `name`, replacing a desktop entry
 // of that name, so that at every moment the folder holds the old entry or the
-// new one, whole, and a crash afterwards keeps the new one. Runs of one user
-// in one folder take turns: each waits for the user's lock of the folder,
-// kLockSeconds at most (shortcut/posix/folder.h).
-// An entry that holds the text already, with the permissions below, is left
-// as it is. Anything at the name that is not a desktop entry is left as it is and the
-// request refused. The file gets the permissions that the umask leaves of
-// rw-rw-rw-, and the owner's execute bit. False with the reason in `error`;
-// the entry is unchanged then (what a killed run left is gone all the same).
+// new one, whole, and a crash afterwards keeps the new one. The folder is
+// opened one step at a time (OpenFolder). An entry that holds the text
+// already, with the permissions below, is left as it is. Anything at the name
+// that is not a desktop entry, when the run starts or when it puts its entry
+// there, is left as it is and the request refused. The file gets the
+// permissions that the umask leaves of rw-rw-rw-, and the owner's execute
+// bit. False with the reason in `error`; the entry is unchanged then.
 bool SaveEntry(const char* folder, const char* name, const char* text, size_t length,
                Message* error);
 
-// Removes the file `name` in the folder when it is an entry of the form that
-// the tool writes (StoredTarget) to the absolute, normal path `target`, under
-// the same lock as SaveEntry. True when it is gone or was never there; false
-// with the reason in `error`, and nothing changed, for anything else: a link,
-// a file that is no such entry, an entry to another target, or a removal that
-// the system refused.
+// Removes the file `name` in the folder when it is an entry of ours to the
+// absolute, normal path `target` (IsOurEntry, the same file by device and
+// inode where both exist), removing only the file that was judged. True when
+// it is gone or was never there, its folder included; false with the reason
+// in `error`, and nothing changed, for anything else: a link, a file that is
+// no such entry, an entry to another target, or a removal that the system
+// refused.
 bool RemoveEntry(const char* folder, const char* name, const char* target, Message* error);
 
 } // namespace shortcut

@@ -11,7 +11,7 @@
 
 namespace shortcut {
 
-enum ToolCall { kToolWrite, kToolFlock, kToolCallCount };
+enum ToolCall { kToolWrite, kToolCallCount };
 
 // Makes the nth call (1 = the next one) of that call from now on fail with
 // the code; 0 disarms it.

@@ -21,6 +21,8 @@ struct Span {
 // most fourfold from the path in them.
 char decoded[4 * PATH_MAX];
 char written[8 * PATH_MAX];
+// A whole entry as the tool writes it.
+char entry[8 * PATH_MAX + 1024];
 
 bool Equal(const TextBuffer& text, Span span) {
   return text.length == span.length && memcmp(text.data, span.data, span.length) == 0;
@@ -163,6 +165,19 @@ bool StoredTarget(const char* bytes, size_t length, TextBuffer* out) {
     return false;
   }
   return !again.full && Equal(again, value);
+}
+
+bool IsOurEntry(const char* bytes, size_t length, const char* name, size_t nameLength,
+                TextBuffer* out) {
+  if (!StoredTarget(bytes, length, out)) return false;
+  const bool kinds[] = {true, false};
+  for (const bool application : kinds) {
+    TextBuffer text = TextIn(entry, sizeof entry);
+    if (EntryText(&text, name, nameLength, out->data, application) && text.length == length &&
+        memcmp(text.data, bytes, length) == 0)
+      return true;
+  }
+  return false;
 }
 
 } // namespace shortcut

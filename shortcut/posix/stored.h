@@ -19,6 +19,13 @@ namespace shortcut {
 // does not fit).
 bool StoredTarget(const char* bytes, size_t length, TextBuffer* out);
 
+// Whether the bytes are, whole, an entry that the tool writes under a name
+// shown as the first `nameLength` bytes of `name`: exactly EntryText of that
+// name and the stored target (as either kind of entry), which then stands in
+// `out`. No key, comment or value of another writer may stand beside it.
+bool IsOurEntry(const char* bytes, size_t length, const char* name, size_t nameLength,
+                TextBuffer* out);
+
 } // namespace shortcut
 
 #endif

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Zlib
 // The tool's entry on Windows. The executable is built like the programs: a
 // raw entry point, no C or C++ runtime, and the graphical subsystem, so that
-// pinlink, which has no window, starts it without a console window. It takes
-// its arguments from the system's own command-line splitter and reports a
-// failure where a person who ran it by hand can see it.
+// pinlink, which has no window, starts it without a console window. It reads
+// its arguments from its command line as pinlink reads its request and reports
+// a failure where a person who ran it by hand can see it.
+#include "frame/quotes.h"
+#include "frame/tail.h"
 #include "platform/api.h"
 #include "shortcut/tool.h"
 #include "shortcut/win/wide.h"
@@ -13,44 +15,43 @@ namespace {
 shortcut::Message report;
 shortcut::Message output;
 
-// Room for the arguments in UTF-8: a command line has at most 32767 UTF-16
-// units, and each becomes at most three bytes (a pair of surrogates, four).
-const int kMostArguments = 64;
+// The command line in UTF-8: at most 32767 UTF-16 units, each at most three
+// bytes (a pair of surrogates, four). The arguments behind the program's name
+// take no more than the line and a zero each, in UTF-8 and again in UTF-16.
+const int kMostArguments = 63;
+const int kLineUnits = 32768;
+char lineText[3 * kLineUnits];
+char argumentText[3 * kLineUnits + kMostArguments];
+wchar_t wideText[kLineUnits + kMostArguments];
 char* arguments[kMostArguments];
-char argumentText[3 * 32768];
-// The same arguments as the system split them, in UTF-16.
-LPWSTR* wideArguments;
+wchar_t* wideArguments[kMostArguments];
 
-// The arguments in UTF-8, which the shared request parser reads: the system
-// splits the command line by the Windows rules, in UTF-16, and each argument
-// is converted without loss, so that no code page stands between the command
-// line and the link. An unpaired surrogate has no UTF-8 form: such an argument
-// is refused rather than changed. The system's block of split arguments stays
-// to the end of the process: the link takes the request's paths from it.
+// The arguments in UTF-8, which the shared request parser reads, read from the
+// command line by the one reading of quotation marks that pinlink's pieces
+// have too (frame/quotes.h), byte by byte, as UTF-8 has no second byte below
+// 0x80. The line converts without loss, so no code page stands
+// between it and the link: an unpaired surrogate has no UTF-8 form, and such
+// a line is refused rather than changed. Each argument is turned back into
+// UTF-16, exactly the units it came from, for the link's paths.
 // Returns kDone, or the exit code with the line in `report`.
 int Arguments(int* count) {
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), count);
-  wideArguments = wide;
-  if (wide == nullptr) {
-    shortcut::Fail(&report, "shortcut: ", "cannot read the command line");
-    return shortcut::kNotDone;
+  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, GetCommandLineW(), -1, lineText,
+                          sizeof lineText, nullptr, nullptr) == 0) {
+    shortcut::Fail(&report, "shortcut: ", "the command line holds an unpaired surrogate");
+    return shortcut::kNotUnderstood;
   }
+  const Text tail = TextBeforeZero(CutCommandTail(lineText));
+  *count = ReadArguments(tail, argumentText, arguments, kMostArguments);
   // No request has that many: one that does is not understood.
-  if (*count > kMostArguments) {
+  if (*count < 0) {
     shortcut::Fail(&report, "shortcut: ", "too many arguments");
     return shortcut::kNotUnderstood;
   }
   int used = 0;
   for (int i = 0; i < *count; ++i) {
-    arguments[i] = argumentText + used;
-    const int n =
-        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, arguments[i],
-                            static_cast<int>(sizeof argumentText) - used, nullptr, nullptr);
-    if (n == 0) {
-      shortcut::Fail(&report, "shortcut: ", "an argument holds an unpaired surrogate");
-      return shortcut::kNotUnderstood;
-    }
-    used += n;
+    wideArguments[i] = wideText + used;
+    used += MultiByteToWideChar(CP_UTF8, 0, arguments[i], -1, wideArguments[i],
+                                static_cast<int>(sizeof wideText / sizeof *wideText) - used);
   }
   return shortcut::kDone;
 }
@@ -104,7 +105,7 @@ const wchar_t* shortcut::WideValue(const char* value) {
 extern "C" void ProcessEntry(void) {
   int count = 0;
   int code = Arguments(&count);
-  if (code == shortcut::kDone) code = shortcut::Run(count - 1, arguments + 1, &report, &output);
+  if (code == shortcut::kDone) code = shortcut::Run(count, arguments, &report, &output);
   if (code != shortcut::kDone) Say(&report);
   Print(output);
   ExitProcess(static_cast<UINT>(code));

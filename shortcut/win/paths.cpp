@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Zlib
 // The request's paths in UTF-16, made whole as the system makes them, and the
 // file system's answer to whether two of them name one file. The values are
-// the system's own split of the command line (WideValue), so every limit is
-// counted in UTF-16 units, as the system counts it. The rules of what a
-// request may name are the shared ones (CheckRequestPaths).
+// the command line's own UTF-16 units (WideValue), so every limit is counted
+// in UTF-16 units, as the system counts it. The rules of what a request may
+// name are the shared ones (CheckRequestPaths).
 #include "shortcut/win/paths.h"
 #include "shortcut/win/wide.h"
 #include "shortcut/win/words.h"
@@ -121,13 +121,6 @@ size_t WideLength(const wchar_t* text) {
   while (text[length] != 0)
     ++length;
   return length;
-}
-
-void WriteWideHex(wchar_t* to, unsigned long value) {
-  char digits[8];
-  WriteHex(digits, value);
-  for (int i = 0; i < 8; ++i)
-    to[i] = digits[i];
 }
 
 size_t NameStart(const wchar_t* path) {

@@ -56,9 +56,6 @@ void CopyWide(wchar_t* to, const wchar_t* from);
 // The number of units before the zero.
 size_t WideLength(const wchar_t* text);
 
-// Eight upper-case hexadecimal digits of `value` at `to`, no zero after them.
-void WriteWideHex(wchar_t* to, unsigned long value);
-
 // Where the last part of a whole path begins: after its last backslash.
 size_t NameStart(const wchar_t* path);
 

@@ -68,16 +68,16 @@ bool TemporaryPath(const wchar_t* path, wchar_t* temporary) {
     SetLastError(static_cast<DWORD>(HRESULT_CODE(result)));
     return false;
   }
-  const unsigned char* tail = guid.Data4;
   CopyWide(temporary, path);
   wchar_t* name = temporary + NameStart(temporary);
   CopyWide(name, L"~shortcut-");
-  WriteWideHex(name + 10, guid.Data1);
-  WriteWideHex(name + 18, static_cast<unsigned long>(guid.Data2) << 16 | guid.Data3);
-  WriteWideHex(name + 26,
-               static_cast<unsigned long>(tail[0]) << 24 | tail[1] << 16 | tail[2] << 8 | tail[3]);
-  WriteWideHex(name + 34,
-               static_cast<unsigned long>(tail[4]) << 24 | tail[5] << 16 | tail[6] << 8 | tail[7]);
+  // The GUID's 16 bytes as they lie in memory, two digits each: any order of
+  // random bytes is as random.
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&guid);
+  for (int i = 0; i < 32; ++i) {
+    const int digit = (bytes[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 15;
+    name[10 + i] = static_cast<wchar_t>(digit < 10 ? '0' + digit : 'A' + digit - 10);
+  }
   CopyWide(name + 42, L".tmp");
   return true;
 }

@@ -32,6 +32,15 @@ struct ComposeCase {
   uint32_t argumentCount;
 };
 
+// The shortcut tool's command line behind its name, and the arguments that it
+// reads from it on Windows.
+struct ToolLineCase {
+  const char* what;
+  CaseText line;
+  const CaseText* arguments;
+  uint32_t argumentCount;
+};
+
 // A tool command line of a given length, made of a target of "t" and the name;
 // started false means that nothing starts.
 struct LengthCase {
@@ -45,6 +54,8 @@ extern const TailCase kTailCases[];
 extern const uint32_t kTailCaseCount;
 extern const ComposeCase kComposeCases[];
 extern const uint32_t kComposeCaseCount;
+extern const ToolLineCase kToolLineCases[];
+extern const uint32_t kToolLineCaseCount;
 extern const LengthCase kLengthCases[];
 extern const uint32_t kLengthCaseCount;
 

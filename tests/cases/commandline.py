@@ -27,6 +27,7 @@ LIMIT = 32767
 Tail = collections.namedtuple("Tail", "e2e line tail")
 Compose = collections.namedtuple("Compose", "e2e what directory desktop tail command arguments")
 Length = collections.namedtuple("Length", "e2e what length name started")
+ToolLine = collections.namedtuple("ToolLine", "e2e what line arguments")
 
 TOKEN = re.compile(r"\{([^{}]*)\}")
 
@@ -101,6 +102,13 @@ def compositions():
         rows.append(Compose(_e2e(f[0], n), f[1], decode(f[2]), decode(f[3]), decode(f[4]),
                             command, f[6:]))
     return rows
+
+
+def tool_lines():
+    """The tool's own command lines behind its name and the arguments it reads
+    from them on Windows, as bytes."""
+    return [ToolLine(_e2e(f[0], n), f[1], decode(f[2]), [decode(a) for a in f[3:]])
+            for n, f in _sections()["tool"]]
 
 
 def lengths():
@@ -182,22 +190,46 @@ def _joined_windows(directory, target):
     return directory + b"\\" + target
 
 
-def read_piece(piece):
-    """A target or a name as the Windows argument rules read it: 2n or 2n+1
-    backslashes right before a quotation mark give n, every quotation mark is
-    dropped, and other backslashes stay (a piece of single-byte characters)."""
-    return re.sub(rb'(\\*)"', lambda m: b"\\" * (len(m.group(1)) // 2), piece)
+def group_left_open(text):
+    """Whether the standard Windows rules leave a quoted group open at the end
+    of the text: a mark behind 2n backslashes groups, one behind 2n+1 is
+    literal, and "" inside a group is one literal mark that ends it."""
+    group, i = False, 0
+    while True:
+        i = text.find(b'"', i)
+        if i < 0:
+            return group
+        run = len(text[:i]) - len(text[:i].rstrip(b"\\"))
+        i += 1
+        if run % 2:
+            continue
+        if group and text[i:i + 1] == b'"':
+            group, i = False, i + 1
+        else:
+            group = not group
+
+
+def read_pieces(target, name):
+    """The target and the name as pinlink reads them (pieces of single-byte
+    characters), every quotation mark dropped: by the standard rules 2n or
+    2n+1 backslashes right before a mark give n; where those rules leave a
+    group of the whole request open at its end, 2n+1 give n+1, the trailing
+    backslash of a caller's folder; other backslashes stay."""
+    extra = 1 if group_left_open(target + b";" + name) else 0
+    def read(piece):
+        return re.sub(rb'(\\*)"', lambda m: b"\\" * ((len(m.group(1)) + extra) // 2), piece)
+    return read(target), read(name)
 
 
 def tool_line(directory, target, desktop, name, wine=False):
     """The tool's command line for any request, as the tests' own model of the
     composition: under Wine the blanks and tabs before the target passed over,
-    each piece read by the Windows argument rules, the target joined by the
+    the pieces read as read_pieces says, the target joined by the
     rules of the platform's paths (Windows' under Wine); None when it is past
     the system's limit and nothing starts."""
     if wine:
         target = target.lstrip(b" \t")
-    target, name = read_piece(target), read_piece(name)
+    target, name = read_pieces(target, name)
     joined = (_joined_windows if wine else _joined_native)(directory, target)
     place = name if _whole(name, wine) else desktop + separator(wine) + name
     line = b"shortcut /A:C /T:" + _quoted(joined) + b" /F:" + _quoted(place)
@@ -285,6 +317,14 @@ def write_cpp(path):
             _c_text(r.tail), "true" if line is not None else "false", _c_text(line or b""), i,
             len(r.arguments)))
     out += ["};", "const uint32_t kComposeCaseCount = %d;" % len(rows), ""]
+    rows = tool_lines()
+    for i, r in enumerate(rows):
+        out.append("static const CaseText kToolArguments%d[] = {%s};" %
+                   (i, ", ".join(_c_text(a) for a in r.arguments or [b""])))
+    out.append("const ToolLineCase kToolLineCases[] = {")
+    out += ["    {%s, %s, kToolArguments%d, %d}," % (_c_string(r.what.encode()), _c_text(r.line), i,
+                                                    len(r.arguments)) for i, r in enumerate(rows)]
+    out += ["};", "const uint32_t kToolLineCaseCount = %d;" % len(rows), ""]
     rows = lengths()
     out.append("const LengthCase kLengthCases[] = {")
     out += ["    {%s, %d, %s, %s}," % (_c_string(r.what.encode()), r.length, _c_text(r.name),

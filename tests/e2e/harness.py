@@ -12,10 +12,11 @@ Environment, set by CTest:
   E2E_WINEPREFIX  (wine) the prefix that the test setup created
   E2E_WINEHOME    (wine) the HOME that prefix was made with
 and by CI:
-  CI              set: a program that a test needs and tools/setup.sh installs
-                  must be there (require)
+  CI              set: a program or package that a test needs and
+                  tools/setup.sh installs must be there (require)
 """
 
+import functools
 import getpass
 import os
 import shutil
@@ -27,6 +28,43 @@ import unittest
 MODE = os.environ.get("E2E_MODE", "native")
 BUILD = os.environ.get("E2E_BUILD", "")
 WINE = MODE == "wine"
+
+# The marks, pytest's own:
+#   native_only, wine_only  the side that a test, a test class or a whole
+#                 module (pytestmark = harness.wine_only) is of: the other
+#                 side's cases are not collected there (conftest.py), so they
+#                 count neither as run nor as skipped, and a marked module is
+#                 registered in its side's suites alone (CMakeLists.txt)
+#   build_only    the same for the build's options, each True or False:
+#                 @harness.build_only(STATIC=False) leaves a test out of a
+#                 build whose CMake cache sets STATIC (to no false constant)
+# Looked up on use, since a script that only borrows a table of these modules
+# (tests/fuzz/seeds.py) runs on a Python without pytest.
+MARKS = ("native_only", "wine_only", "build_only")
+
+
+def __getattr__(name):
+    if name not in MARKS:
+        raise AttributeError("module 'harness' has no attribute %r" % name)
+    import pytest
+    return getattr(pytest.mark, name)
+
+
+@functools.lru_cache(maxsize=None)
+def cache_value(name):
+    """A variable of the build tree's CMake cache, or None."""
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith(name + ":"):
+                return line.split("=", 1)[1].strip()
+    return None
+
+
+def option(name):
+    """Whether the build's CMake cache sets an option (STATIC, SANITIZE...)."""
+    value = (cache_value(name) or "").upper()
+    return value not in ("", "0", "OFF", "NO", "N", "FALSE", "IGNORE", "NOTFOUND") and \
+        not value.endswith("-NOTFOUND")
 
 # Where each program stands in the build tree.
 PROGRAMS = {
@@ -41,17 +79,53 @@ PROGRAMS = {
 }
 
 
+# Debian's own Python, which has the GLib bindings (python3-gi).
+GLIB_PYTHON = "/usr/bin/python3"
+# The icon theme whose pictures the Linux desktop test looks for.
+ADWAITA = "/usr/share/icons/Adwaita/48x48/mimetypes/"
+
+
+@functools.lru_cache(maxsize=None)
+def present(name):
+    """Whether a program on PATH, or a package of tools/setup.sh that is no
+    program (python3-gi, adwaita-icon-theme), is there."""
+    if name == "python3-gi":
+        return os.path.exists(GLIB_PYTHON) and subprocess.run(
+            [GLIB_PYTHON, "-c", "import gi"], stderr=subprocess.DEVNULL).returncode == 0
+    if name == "adwaita-icon-theme":
+        return os.path.isdir(ADWAITA)
+    return shutil.which(name) is not None
+
+
 def require(*names):
-    """Stops a test that needs programs of tools/setup.sh which are not
-    installed: a skip on a developer's machine, a failure that names them in CI
-    (CI set), where a package dropped from tools/setup.sh must not pass."""
-    missing = [name for name in names if shutil.which(name) is None]
+    """Stops a test that needs programs or packages of tools/setup.sh which
+    are not installed: a skip on a developer's machine, a failure that names
+    them in CI (CI set), where a package dropped from tools/setup.sh must not
+    pass. Every test checks for an outside program here, never on its own."""
+    missing = [name for name in names if not present(name)]
     if not missing:
         return
     message = "needs %s (tools/setup.sh installs it)" % ", ".join(missing)
     if os.environ.get("CI"):
-        raise AssertionError("missing program in CI: " + message)
+        raise AssertionError("missing in CI: " + message)
     raise unittest.SkipTest(message)
+
+
+@functools.lru_cache(maxsize=None)
+def tracing_refused():
+    """Why strace cannot trace here (a container may forbid ptrace), or None."""
+    done = subprocess.run(["strace", "-o", "/dev/null", "true"], capture_output=True)
+    return None if done.returncode == 0 else "strace may not trace here: " + " ".join(
+        done.stderr.decode(errors="replace").split())[:200]
+
+
+def require_tracing():
+    """Stops a test that traces with strace where it cannot: strace missing is
+    require's case; ptrace forbidden by the environment is a skip that says so."""
+    require("strace")
+    refused = tracing_refused()
+    if refused:
+        raise unittest.SkipTest(refused)
 
 
 def program(name):
@@ -81,9 +155,41 @@ def as_user(uid, argv, group=None):
     return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, groups] + list(argv)
 
 
-# The skip of a test that acts as two users: it needs root and setpriv.
-two_users = unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
-                                "needs root and setpriv to act as two users")
+@functools.lru_cache(maxsize=None)
+def users_refused():
+    """Why this process cannot act as other users, or None: it is not root, or
+    the kernel refuses setpriv the change of user (a user namespace without
+    the other IDs)."""
+    if os.geteuid() != 0:
+        return "needs root to act as other users"
+    done = subprocess.run(as_user(65534, ["true"]), capture_output=True)
+    if done.returncode != 0:
+        return "setpriv may not change the user here: " + " ".join(
+            done.stderr.decode(errors="replace").split())[:200]
+    return None
+
+
+def require_users():
+    """Stops a test that acts as other users where it cannot: setpriv missing
+    is require's case; no root, or a refusal by the kernel, a skip."""
+    if os.geteuid() == 0:
+        require("setpriv")
+    refused = users_refused()
+    if refused:
+        raise unittest.SkipTest(refused)
+
+
+def two_users(cls):
+    """Marks a test class that acts as two users: each test starts with
+    require_users."""
+    set_up = cls.setUp
+
+    def setUp(self):
+        require_users()
+        set_up(self)
+
+    cls.setUp = setUp
+    return cls
 
 
 def system_path(path):

@@ -1,11 +1,10 @@
 # SPDX-License-Identifier: Zlib
 """What the end-to-end tests of our "shortcut" tool share: running it, reading
-a Shell Link file, the table of awkward texts, and the checks of what the
-machine offers (strace)."""
+a Shell Link file, the table of awkward texts, and the prefix that runs a
+command as nobody."""
 
 import os
 import re
-import shutil
 import stat
 import struct
 import subprocess
@@ -18,7 +17,7 @@ import harness
 ICON = "application-x-executable"
 
 # Debian's own Python, which has the GLib bindings, and our reader on top.
-GLIB_PYTHON = "/usr/bin/python3"
+GLIB_PYTHON = harness.GLIB_PYTHON
 GLIB_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortcut",
                            "glib_reader.py")
 
@@ -28,6 +27,10 @@ RECORDER = b"""#!/bin/sh
 printf '%s\\n' "$0" > "$RECORD"
 pwd -P >> "$RECORD"
 """
+
+# The hidden name under which the Linux tool names a file of its own for a
+# moment: the new entry before the swap, the old one after it.
+TEMPORARY = r"^\.shortcut-[0-9a-f]{16}\.tmp$"
 
 # The Shell Link header: its size and the class of the shell's link object.
 LINK_HEADER_SIZE = 0x4C
@@ -171,8 +174,7 @@ def as_nobody():
     or None when there is no such user to run as."""
     if os.geteuid() != 0:
         return []
-    if shutil.which("setpriv") is None:
-        return None
+    harness.require("setpriv")
     try:
         import pwd
         pwd.getpwnam("nobody")
@@ -208,11 +210,3 @@ def shortcut_name(text):
     """A shortcut's name for a text of the table: no Windows file name holds
     * ? < > |, and the tool refuses such names on both sides."""
     return re.sub(r'[*?<>|]', "_", text)
-
-
-def strace_works():
-    """Whether strace can trace here (a container may forbid ptrace)."""
-    if shutil.which("strace") is None:
-        return False
-    return subprocess.run(["strace", "-o", "/dev/null", "true"],
-                          stderr=subprocess.DEVNULL).returncode == 0

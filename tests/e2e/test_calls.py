@@ -179,7 +179,8 @@ def start_up_records(exe, tail, env, cwd):
     return records
 
 
-@unittest.skipUnless(harness.WINE, "the relay trace is Wine's")
+# The relay trace is Wine's.
+@harness.wine_only
 class Relay(harness.Case):
     def traced(self, name, tail, path_dirs=()):
         """Runs the executable under Wine with the relay trace on; returns its
@@ -306,7 +307,8 @@ class Relay(harness.Case):
         self.assertEqual(harness.read(self.scratch.path("kovra.flg")), b"kovra\r\n")
 
 
-@unittest.skipUnless(harness.WINE, "natively the current directory is never searched")
+# Natively the current directory is never searched.
+@harness.wine_only
 class SearchOrder(harness.Case):
     """Windows looks for a bare program name in the starting program's folder,
     then in the current directory, then in the system folders and along PATH."""
@@ -347,7 +349,8 @@ def processes_in(directory, exe):
     return found
 
 
-@unittest.skipIf(harness.WINE, "these are the POSIX layer's rules")
+# These are the POSIX layer's rules.
+@harness.native_only
 class NativeStart(harness.Case):
     def test_a_tool_reached_through_a_relative_path_entry_is_not_started(self):
         # The stand-in planted in the current directory and below it.

@@ -21,6 +21,8 @@ import commandline
 import harness
 import test_pinlink
 
+pytestmark = harness.wine_only
+
 ANSI_PINLINK = "tests/fixtures/ansi/pinlink.exe"
 
 # The request in a folder named 表, and whether it names a shortcut that the
@@ -30,6 +32,8 @@ ROWS = [
     ("a name ending in 表", "kovra.exe;売上表", False),
     ("a target ending in 表 and a backslash", "表\\;表.lnk", True),
     ("the request quoted", '"kovra.exe;売上 表.lnk"', True),
+    # Read by bytes, 0x5C before the mark would escape it and be dropped.
+    ("a mark right behind 表 groups: its second byte is no backslash", '表";売上表.lnk', True),
 ]
 
 
@@ -43,7 +47,6 @@ def japanese_locale():
     return {"LOCPATH": folder, "LC_ALL": "ja_JP.UTF-8"}
 
 
-@unittest.skipUnless(harness.WINE, "the code pages are the Windows side's")
 class DoubleByteCodePage(harness.Case):
     def setUp(self):
         super().setUp()

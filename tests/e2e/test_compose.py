@@ -36,6 +36,10 @@ class Composed(harness.Case):
         code = harness.run("pinlink", tail, cwd=cwd, scratch=self.scratch,
                            path_dirs=[test_pinlink.stand_in_dir()], variables=variables)
         self.assertEqual(code, 0)
+        return self.recorded_arguments(cwd)
+
+    def recorded_arguments(self, cwd):
+        """The arguments of the stand-in tool's one run in cwd."""
         calls = os.path.join(cwd, "shortcut.calls")
         records = test_pinlink.parse_calls(harness.read(calls))
         os.remove(calls)
@@ -43,7 +47,8 @@ class Composed(harness.Case):
         return commandline.split_line(records[0][2])
 
 
-@unittest.skipIf(harness.WINE, "Linux names")
+# Linux names.
+@harness.native_only
 class LinuxNames(Composed):
     def test_a_backslash_is_a_byte_of_the_folders_name(self):
         cwd = os.path.join(self.scratch.work, "back\\slash")
@@ -74,6 +79,21 @@ class LinuxNames(Composed):
                 self.assertEqual(arguments, [b"/A:C", ("/T:" + self.scratch.work + "/kovra").encode(),
                                              ("/F:" + desktop + "/Kovra.lnk").encode()])
 
+    def test_leading_blanks_from_a_shell_reach_the_pieces(self):
+        # A shell hands each argument over as it is; the layer quotes one that
+        # begins with a blank or a tab when it joins the command line, so the
+        # frame's cut, which passes over blanks, keeps them.
+        env = harness.environment(self.scratch, [test_pinlink.stand_in_dir()])
+        for request, target, name in [(" kovra; x ", " kovra", " x "),
+                                      ("\t kovra\\;x\\", "\t kovra\\", "x\\"),
+                                      (' a"b; c', " ab", " c")]:
+            with self.subTest(request=request):
+                subprocess.run([harness.program("pinlink"), request], cwd=self.scratch.work,
+                               env=env, stdin=subprocess.DEVNULL, timeout=60, check=True)
+                self.assertEqual(self.recorded_arguments(self.scratch.work), [
+                    b"/A:C", ("/T:%s/%s" % (self.scratch.work, target)).encode(),
+                    ("/F:%s/%s" % (self.scratch.desktop, name)).encode()])
+
     def test_a_desktop_that_is_no_utf8_starts_nothing(self):
         # The desktop goes through wide characters, which no such bytes give.
         desktop = os.path.join(self.scratch.home.encode(), b"Desk\xff")
@@ -95,7 +115,8 @@ def lnk_local_path(link):
     return None
 
 
-@unittest.skipUnless(harness.WINE, "the forms that Windows callers write")
+# The forms that Windows callers write.
+@harness.wine_only
 class WindowsCallers(harness.Case):
     def setUp(self):
         super().setUp()
@@ -150,7 +171,8 @@ class WindowsCallers(harness.Case):
         self.assert_link(link)
 
 
-@unittest.skipUnless(harness.WINE, "shares and code pages are the Windows side's")
+# Shares and code pages are the Windows side's.
+@harness.wine_only
 class ShareUnderCodePage936(harness.Case):
     """Wine reads \\\\srv\\share as the folder dosdevices/unc/srv/share of the
     prefix; a batch file makes one the current directory, as cmd can."""

@@ -20,6 +20,8 @@ import harness
 import wine_desktop
 import x_screen
 
+pytestmark = harness.wine_only
+
 LINK = "Beacon.lnk"
 KOVRA_LINK = "Kovra.lnk"
 KOVRA_PROGRAMS = dict(wine_desktop.PROGRAMS, **{"kovra.exe": "marker"})
@@ -43,7 +45,6 @@ def markers(root):
             for d, _, files in os.walk(root) if wine_desktop.MARKER in files]
 
 
-@unittest.skipUnless(harness.WINE, "Wine's desktop is a Windows program")
 class Desktop(unittest.TestCase):
     def setUp(self):
         harness.require("Xvfb", "xdotool")

@@ -11,6 +11,8 @@ from xml.etree import ElementTree
 
 import harness
 
+pytestmark = harness.wine_only
+
 IMPORTS = {
     "pinlink": {"KERNEL32.dll", "SHELL32.dll"},
     "kovra": {"KERNEL32.dll"},
@@ -136,7 +138,6 @@ IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE = 0x8000
 INITIALISER_SECTIONS = {".ctors", ".dtors", ".init_array", ".fini_array", ".CRT", ".tls"}
 
 
-@unittest.skipUnless(harness.WINE, "the Windows executables exist in the win32 build only")
 class Executables(unittest.TestCase):
     def test_each_program_is_a_tiny_gui_executable_with_one_export(self):
         for name, imports in IMPORTS.items():
@@ -222,7 +223,6 @@ class Executables(unittest.TestCase):
 TOOL_IMPORTS = {"KERNEL32.dll", "SHELL32.dll", "ole32.dll"}
 
 
-@unittest.skipUnless(harness.WINE, "the Windows executables exist in the win32 build only")
 class ToolExecutable(unittest.TestCase):
     def setUp(self):
         self.pe = PeFile(harness.program("shortcut"))

@@ -204,8 +204,8 @@ class Kovra(harness.Case):
         self.assertEqual(b"".join(received), b"")
         self.assertTrue(stat.S_ISFIFO(os.lstat(marker).st_mode))
 
-    @unittest.skipIf(harness.WINE, "Wine does not start in a directory of 259 bytes or more "
-                     "(it starts in C:\\windows instead)")
+    # Wine does not start in a directory of 259 bytes or more (it starts in C:\windows instead).
+    @harness.native_only
     def test_a_current_directory_longer_than_MAX_PATH(self):
         cwd = deep_directory(self.scratch.work)
         self.kovra(cwd)

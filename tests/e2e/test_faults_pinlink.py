@@ -71,8 +71,8 @@ class Pinlink(harness.Case):
                 line = None if target is None else self.expected(self.here(), target, name)
                 self.assertEqual(calls, [] if line is None else [(1, 6, line)])
 
-    @unittest.skipIf(harness.WINE, "Wine does not start in a directory of 259 bytes or more "
-                     "(it starts in C:\\windows instead)")
+    # Wine does not start in a directory of 259 bytes or more (it starts in C:\windows instead).
+    @harness.native_only
     def test_a_current_directory_longer_than_MAX_PATH_is_read_whole(self):
         cwd = deep_directory(self.scratch.work)
         self.assertEqual(self.pinlink(b"app\\tool.exe;Tool.lnk", cwd=cwd), 0)
@@ -81,7 +81,8 @@ class Pinlink(harness.Case):
                          [(1, 6, self.expected(harness.system_path(cwd).encode(),
                                                b"app\\tool.exe", b"Tool.lnk"))])
 
-    @unittest.skipIf(harness.WINE, "Wine does not start in a directory that is gone")
+    # Wine does not start in a directory that is gone.
+    @harness.native_only
     def test_a_removed_current_directory_starts_nothing(self):
         # Were it started, the tool would run in the same removed directory,
         # where it can write nothing; a script on the search path would record

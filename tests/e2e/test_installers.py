@@ -34,6 +34,8 @@ import unittest
 import harness
 import wine_prefix
 
+pytestmark = harness.wine_only
+
 EXAMPLES = os.path.join(harness.BUILD, "examples")
 INSTALLERS = {
     "nsis": ("pinlink-kovra-setup.exe", ("makensis",)),
@@ -55,6 +57,36 @@ ENTRY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + PROD
 # characters of code page 1252 too, which lnkinfo's reading of the ANSI path
 # below relies on.
 FOLDERS = [None, "Tools", "My Tools ü 日本 Ω"]
+
+# The Start-menu folder and the script of the NSIS installer whose folder
+# variables end in a backslash: $DESKTOP\$0 with $0 empty, $SMPROGRAMS\App\,
+# the removal of $DESKTOP\$0 (its exit code kept in codes.txt), then both with
+# $0 set.
+FOLDER_APP = "Folder Ends App"
+NSIS_FOLDER_ENDS = r"""Unicode true
+Name "Folder Ends"
+OutFile "${OUTFILE}"
+RequestExecutionLevel user
+SilentInstall silent
+InstallDir "$LOCALAPPDATA\Programs\Folder Ends"
+Section
+  SetOutPath "$INSTDIR"
+  File "${PROGRAMS}\pinlink.exe"
+  File "${PROGRAMS}\kovra.exe"
+  File "${PROGRAMS}\shortcut.exe"
+  CreateDirectory "$SMPROGRAMS\${APP}"
+  StrCpy $0 ""
+  ExecWait '"$INSTDIR\pinlink.exe" "kovra.exe;$DESKTOP\$0"'
+  ExecWait '"$INSTDIR\pinlink.exe" "kovra.exe;$SMPROGRAMS\${APP}\"'
+  ExecWait '"$INSTDIR\shortcut.exe" /A:D /T:"$INSTDIR\kovra.exe" /F:"$DESKTOP\$0"' $1
+  FileOpen $2 "$INSTDIR\codes.txt" w
+  FileWrite $2 "$1"
+  FileClose $2
+  StrCpy $0 "${LINK}"
+  ExecWait '"$INSTDIR\pinlink.exe" "kovra.exe;$DESKTOP\$0"'
+  ExecWait '"$INSTDIR\pinlink.exe" "kovra.exe;$SMPROGRAMS\${APP}\$0"'
+SectionEnd
+"""
 
 # The program that the user's own shortcut points at.
 OTHER_PROGRAM = "C:\\windows\\notepad.exe"
@@ -122,7 +154,10 @@ def parse_reg(data):
     return values
 
 
-class Installers(harness.Case):
+class OwnPrefix(harness.Case):
+    """A Wine prefix of the class's own, made before its first test and
+    ended after its last, with the desktop and user folder of its user."""
+
     @classmethod
     def setUpClass(cls):
         if not harness.WINE:
@@ -148,8 +183,6 @@ class Installers(harness.Case):
 
     def setUp(self):
         super().setUp()
-        if not harness.WINE:
-            self.skipTest("the installers are Windows programs")
         self.desktop = self.scratch.desktop
         users = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "users", getpass.getuser())
         self.user_folder = os.path.realpath(users)
@@ -160,6 +193,51 @@ class Installers(harness.Case):
         for name in os.listdir(self.desktop):
             os.remove(os.path.join(self.desktop, name))
 
+    def user_path(self, *parts):
+        """A folder of the prefix's user, as (host path, Windows path)."""
+        host = os.path.join(self.user_folder, *parts)
+        windows = "C:\\users\\%s\\%s" % (getpass.getuser(), "\\".join(parts))
+        return host, windows
+
+    def start_menu(self, *parts):
+        """A folder of the user's Start menu, as (host path, Windows path)."""
+        return self.user_path("AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                              "Programs", *parts)
+
+    def resolve(self, link):
+        """The target and working directory through the shell's link object."""
+        found = harness.read_link(link, self.scratch)
+        return found["resolved"], found["folder"]
+
+    def check_link(self, link, folder):
+        """The shortcut points at kovra.exe in the folder (a Windows path) and
+        works there, as lnkinfo and the shell's link object read it. Returns
+        False where the tool's manifest keeps the paths from being checked."""
+        # The tool reads its command line in the ANSI code page; unless its
+        # manifest makes that UTF-8, letters beyond code page 1252 are lost.
+        utf8 = declares_utf8(harness.program("shortcut"))
+        if not utf8 and not folder.isascii():
+            return False
+        readers = [("lnkinfo", lnkinfo(link, "utf-8" if utf8 else "cp1252")),
+                   ("the shell's link object", self.resolve(link))]
+        # Windows compares paths without regard to case, and so do these.
+        for reader, (found, working) in readers:
+            self.assertEqual(found.casefold(), (folder + "\\kovra.exe").casefold(), (link, reader))
+            self.assertEqual(working.casefold(), folder.casefold(), (link, reader))
+        return True
+
+    def put_users_own_link(self, link):
+        """Puts at the shortcut's name one of the user's own, to another
+        program; returns its bytes."""
+        line = 'shortcut /A:C /T:"%s" /F:"%s"' % (OTHER_PROGRAM, harness.system_path(link))
+        tool = harness.program("shortcut")
+        self.assertEqual(run_exact(tool, line.encode(), self.scratch, self.scratch.root), 0)
+        self.assertEqual(self.resolve(link)[0].casefold(), OTHER_PROGRAM.casefold())
+        return harness.read(link)
+
+
+class Installers(OwnPrefix):
+
     def installer(self, kind):
         name, builders = INSTALLERS[kind]
         path = os.path.join(EXAMPLES, name)
@@ -167,12 +245,6 @@ class Installers(harness.Case):
             harness.require(*builders)
         self.assertTrue(os.path.exists(path), "the build made no " + path)
         return path
-
-    def user_path(self, *parts):
-        """A folder of the prefix's user, as (host path, Windows path)."""
-        host = os.path.join(self.user_folder, *parts)
-        windows = "C:\\users\\%s\\%s" % (getpass.getuser(), "\\".join(parts))
-        return host, windows
 
     def folder(self, kind, relative):
         """The install folder as (host path, Windows path), one for each
@@ -185,8 +257,7 @@ class Installers(harness.Case):
         return host, harness.system_path(host)
 
     def menu_folder(self):
-        return self.user_path("AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
-                              "Programs", PRODUCT)
+        return self.start_menu(PRODUCT)
 
     def install(self, kind, folder):
         """Runs one install into the folder (None: the default); returns the
@@ -231,11 +302,6 @@ class Installers(harness.Case):
         os.remove(out)
         return values
 
-    def resolve(self, link):
-        """The target and working directory through the shell's link object."""
-        found = harness.read_link(link, self.scratch)
-        return found["resolved"], found["folder"]
-
     def links(self, kind):
         """The shortcuts this installer makes, as host paths."""
         made = [os.path.join(self.desktop, LINK)]
@@ -252,20 +318,7 @@ class Installers(harness.Case):
         self.assertEqual(os.listdir(self.desktop), [LINK], "one shortcut and nothing beside it")
         if kind == "nsis":
             self.assertEqual(os.listdir(self.menu_folder()[0]), [LINK])
-        # The tool reads its command line in the ANSI code page; unless its
-        # manifest makes that UTF-8, letters beyond code page 1252 are lost.
-        utf8 = declares_utf8(os.path.join(host, "shortcut.exe"))
-        if not utf8 and not folder.isascii():
-            return False
-        target = folder + "\\kovra.exe"
-        for link in self.links(kind):
-            readers = [("lnkinfo", lnkinfo(link, "utf-8" if utf8 else "cp1252")),
-                       ("the shell's link object", self.resolve(link))]
-            # Windows compares paths without regard to case, and so do these.
-            for reader, (found, working) in readers:
-                self.assertEqual(found.casefold(), target.casefold(), (link, reader))
-                self.assertEqual(working.casefold(), folder.casefold(), (link, reader))
-        return True
+        return all([self.check_link(link, folder) for link in self.links(kind)])
 
     def check_listed(self, kind, folder):
         self.assertIn(PRODUCT, self.installed_names())
@@ -300,16 +353,6 @@ class Installers(harness.Case):
         while len(harness.read(marker)) < len(MARKER) and time.monotonic() < deadline:
             time.sleep(0.05)
         self.assertEqual(harness.read(marker), MARKER)
-
-    def put_users_own_link(self):
-        """Replaces the installer's desktop shortcut by one of the user's own,
-        of the same name, to another program; returns its bytes."""
-        link = os.path.join(self.desktop, LINK)
-        line = 'shortcut /A:C /T:"%s" /F:"%s"' % (OTHER_PROGRAM, harness.system_path(link))
-        tool = harness.program("shortcut")
-        self.assertEqual(run_exact(tool, line.encode(), self.scratch, self.scratch.root), 0)
-        self.assertEqual(self.resolve(link)[0].casefold(), OTHER_PROGRAM.casefold())
-        return harness.read(link)
 
     def uninstall(self, kind):
         """Removes the product as a deployment tool would, silently: the NSIS
@@ -366,7 +409,7 @@ class Installers(harness.Case):
         self.check_removed(kind, host, None)
 
         self.assertEqual(self.install(kind, None if relative is None else folder), 0, "install")
-        own = self.put_users_own_link()
+        own = self.put_users_own_link(os.path.join(self.desktop, LINK))
         self.assertEqual(self.uninstall(kind), 0, "removal beside the user's shortcut")
         self.check_removed(kind, host, own)
         if not checked:
@@ -386,6 +429,73 @@ class Installers(harness.Case):
 
     def test_the_windows_installer_package_in_each_folder(self):
         self.each_folder("msi")
+
+    def beside_folders(self):
+        """The shortcuts that a folder's name read as a file's would give:
+        beside the desktop (in the user's folder, and beside the host folder
+        it leads to) and beside the Start menu's Programs folder."""
+        programs = self.user_path("AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                                  "Programs")[0]
+        places = [(self.user_folder, "Desktop.lnk"),
+                  (os.path.dirname(self.desktop), os.path.basename(self.desktop) + ".lnk"),
+                  (programs, FOLDER_APP + ".lnk")]
+        return [name for folder, name in places if name in os.listdir(folder)]
+
+    def test_nsis_folder_variables_that_end_in_a_backslash(self):
+        # $DESKTOP\$0 with $0 empty and $SMPROGRAMS\App\ name folders: no
+        # shortcut beside them, and the removal of $DESKTOP\$0 is refused as a
+        # folder (2), not misread (1). With $0 set, each lands where it says.
+        harness.require("makensis")
+        host = self.scratch.path("nsis-ends")
+        script = self.scratch.path("ends.nsi")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write(NSIS_FOLDER_ENDS)
+        setup = self.scratch.path("ends-setup.exe")
+        subprocess.run(["makensis", "-V2", "-WX", "-DPROGRAMS=" + os.path.join(EXAMPLES, "programs"),
+                        "-DOUTFILE=" + setup, "-DLINK=" + LINK, "-DAPP=" + FOLDER_APP, script],
+                       check=True, capture_output=True, timeout=300)
+        menu = self.user_path("AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                              "Programs", FOLDER_APP)[0]
+        self.addCleanup(shutil.rmtree, menu, True)
+        line = b"setup.exe /D=" + harness.system_path(host).encode()
+        self.assertEqual(run_exact(setup, line, self.scratch, self.scratch.work), 0)
+        self.assertEqual(self.beside_folders(), [])
+        self.assertEqual(harness.read(os.path.join(host, "codes.txt")), b"2")
+        self.assertEqual(os.listdir(self.desktop), [LINK])
+        self.assertEqual(os.listdir(menu), [LINK])
+        target = harness.system_path(host) + "\\kovra.exe"
+        for link in [os.path.join(self.desktop, LINK), os.path.join(menu, LINK)]:
+            self.assertEqual(self.resolve(link)[0].casefold(), target.casefold(), link)
+
+    def test_an_msi_desktop_folder_and_an_empty_property(self):
+        # The example package, its action asking for [DesktopFolder][LINKNAME]:
+        # with LINKNAME empty the name is the desktop folder itself, and no
+        # shortcut is made; with it set, the shortcut lands on the desktop.
+        harness.require("wixl", "msibuild")
+        package = self.scratch.path("ends.msi")
+        shutil.copyfile(self.installer("msi"), package)
+        action = '"[INSTALLDIR]pinlink.exe" "kovra.exe;[DesktopFolder][LINKNAME]"'
+        subprocess.run(["msibuild", package, "-q",
+                        "UPDATE CustomAction SET Target = '%s' WHERE Action = 'RunPinlink'" % action],
+                       check=True, capture_output=True, timeout=300)
+        host, folder = self.folder("msi", "Ends")
+        self.addCleanup(self.forget_product, "msi")
+        for name in ["", "Set Tool.lnk"]:
+            with self.subTest(LINKNAME=name):
+                line = 'msiexec /i "%s" /qn INSTALLDIR="%s"' % (harness.system_path(package), folder)
+                if name:
+                    line += ' LINKNAME="%s"' % name
+                self.assertEqual(run_exact(self.msiexec(), line.encode(), self.scratch,
+                                           self.scratch.work), 0)
+                self.assertEqual(self.beside_folders(), [])
+                self.assertEqual(os.listdir(self.desktop), [name] if name else [])
+                if name:
+                    self.assertEqual(self.resolve(os.path.join(self.desktop, name))[0].casefold(),
+                                     (folder + "\\kovra.exe").casefold())
+                line = 'msiexec /x "%s" /qn' % harness.system_path(package)
+                self.assertEqual(run_exact(self.msiexec(), line.encode(), self.scratch,
+                                           self.scratch.work), 0)
+                self.clear_desktop()
 
     def forget_product(self, kind):
         """Leaves nothing of the product for the next folder after a failed

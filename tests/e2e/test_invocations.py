@@ -19,6 +19,8 @@ import uuid
 import harness
 import test_installers
 
+pytestmark = harness.wine_only
+
 # What each row asks, with {folder} the install folder as Windows names it
 # (no backslash at its end), {rooted} the same without its drive, {name} the
 # shortcut's unique name and {elsewhere} a file on drive C:. "how" is the way
@@ -56,7 +58,6 @@ def system32(name):
     return os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c", "windows", "system32", name)
 
 
-@unittest.skipUnless(harness.WINE, "installers and Shell Links are the Windows side's")
 class Invocations(harness.Case):
     def setUp(self):
         super().setUp()

@@ -138,7 +138,8 @@ class Kovra(harness.Case):
                     self.kovra(cwd)
                     self.assertEqual(snapshot(cwd), before)
 
-    @unittest.skipIf(harness.WINE, "Wine does not see plain Linux opens")
+    # Wine does not see plain Linux opens.
+    @harness.native_only
     def test_a_file_open_elsewhere_is_rewritten_once_it_is_closed(self):
         # A plain open by a process outside the system, no lock: while it is
         # open the marker is left alone, once it is closed it is rewritten.
@@ -154,7 +155,8 @@ class Kovra(harness.Case):
                 self.kovra(cwd)
                 self.assertEqual(harness.read(marker), MARKER)
 
-    @unittest.skipIf(harness.WINE, "the lease and the lock are the native layer's")
+    # The lease and the lock are the native layer's.
+    @harness.native_only
     @unittest.skipUnless(as_root(), "needs root to run kovra as another user")
     def test_without_a_lease_only_the_lock_holds_the_file(self):
         # A file of another owner: kovra, run as nobody without CAP_LEASE,
@@ -226,8 +228,8 @@ class Kovra(harness.Case):
                 self.assertEqual(os.stat(os.path.join(cwd, made)).st_ino, inode)
                 self.assertEqual(harness.read(os.path.join(cwd, made)), MARKER)
 
-    @unittest.skipIf(
-        harness.WINE, "Wine starts in its Windows directory when the current one is gone")
+    # Wine starts in its Windows directory when the current one is gone.
+    @harness.native_only
     def test_a_removed_current_directory_makes_no_file_anywhere(self):
         gone = self.case_dir("gone")
         # The program inherits this process's current directory, which is

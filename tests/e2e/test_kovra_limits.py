@@ -12,6 +12,8 @@ import harness
 import test_package
 import test_pinlink
 
+pytestmark = harness.native_only
+
 NAME = "kovra.flg"
 MARKER = b"kovra\r\n"
 PAIRS = 1000
@@ -20,7 +22,6 @@ PAIRS = 1000
 SIZE_LIMIT_WORKS = "thread" not in (test_package.cache_value("SANITIZE") or "")
 
 
-@unittest.skipIf(harness.WINE, "the share-mode protocol and the signal are the native layer's")
 class Limits(harness.Case):
     def test_two_runs_at_once_never_leave_an_empty_marker(self):
         marker = self.scratch.path(NAME)

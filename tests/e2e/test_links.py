@@ -16,6 +16,8 @@ import unittest
 
 import harness
 
+pytestmark = harness.native_only
+
 CALLER = 65534  # nobody
 OTHER = 65533  # an ID that no account uses
 NAME = "kovra.flg"
@@ -23,7 +25,6 @@ MARKER = b"kovra\r\n"
 PRECIOUS = b"the caller's own file\n"
 
 
-@unittest.skipIf(harness.WINE, "the rule is the native layer's")
 @harness.two_users
 class SharedFolderLinks(harness.Case):
     def setUp(self):

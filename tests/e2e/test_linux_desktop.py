@@ -19,8 +19,9 @@ import harness
 import x_screen
 from shortcut_tool import ICON, run_tool
 
+pytestmark = harness.native_only
+
 WAIT = 60
-THEME = "/usr/share/icons/Adwaita/48x48/mimetypes/"
 RECORDER = b"""#!/bin/sh
 pwd -P > "$RECORD.part" && mv "$RECORD.part" "$RECORD"
 """
@@ -41,19 +42,16 @@ def distance(a, b):
 
 def theme_colour(name):
     """The mean colour of the opaque pixels of the theme's 48-pixel icon."""
-    raw = subprocess.run(["convert", THEME + name + ".png", "-depth", "8", "rgba:-"],
+    raw = subprocess.run(["convert", harness.ADWAITA + name + ".png", "-depth", "8", "rgba:-"],
                          capture_output=True, check=True, timeout=WAIT).stdout
     return mean_colour([raw[i:i + 3] for i in range(0, len(raw), 4) if raw[i + 3] == 255])
 
 
-@unittest.skipIf(harness.WINE, "a Linux desktop")
 class OnCajasDesktop(harness.Case):
     def setUp(self):
         super().setUp()
-        harness.require("Xvfb", "caja", "dbus-launch", "xdotool", "convert", "import")
-        for name in (ICON, "text-x-generic"):
-            if not os.path.exists(THEME + name + ".png"):
-                self.skipTest("needs the Adwaita icon theme (a dependency of caja)")
+        harness.require("Xvfb", "caja", "dbus-launch", "xdotool", "convert", "import",
+                        "adwaita-icon-theme")
         self.logs = open(os.path.join(self.scratch.root, "desktop.log"), "ab")
         self.addCleanup(self.logs.close)
         self.env = {"PATH": "/usr/bin:/bin", "HOME": self.scratch.home, "LC_ALL": "C.UTF-8",

@@ -17,12 +17,13 @@ import unittest
 import harness
 import test_pinlink
 
+pytestmark = harness.wine_only
+
 FOLDERS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"
 WORD = "Рабочий-стол"
 CJK = "淺"
 
 
-@unittest.skipUnless(harness.WINE, "the shell folder calls are the Windows side's")
 class LongDesktop(harness.Case):
     def setUp(self):
         super().setUp()

@@ -23,6 +23,8 @@ import unittest
 
 import harness
 
+pytestmark = harness.native_only
+
 VICTIM = 2001
 ATTACKER = 2002
 GROUP = 2100  # the group of the group-shared folder; both users are in it
@@ -72,7 +74,6 @@ def snapshot(path):
     return (st.st_ino, st.st_mode, st.st_uid, st.st_nlink, harness.read(path))
 
 
-@unittest.skipIf(harness.WINE, "the folder rule is the native layer's")
 @harness.two_users
 class OtherUsers(harness.Case):
     def setUp(self):

@@ -27,7 +27,6 @@ def cache_value(name):
 
 
 STATIC = cache_value("STATIC") in ("ON", "TRUE", "1")
-HARDENED = cache_value("HARDEN") in ("ON", "TRUE", "1")
 SANITIZED = bool(cache_value("SANITIZE"))
 VERSION = cache_value("CMAKE_PROJECT_VERSION")
 PROGRAMS = ("kovra", "pinlink", "shortcut")
@@ -98,7 +97,9 @@ class Package(harness.Case):
         self.assertEqual(harness.read(os.path.join(folder, "kovra.flg")), b"kovra\r\n")
 
 
-@unittest.skipIf(harness.WINE or STATIC, "the Debian package comes from the native build")
+# The Debian package comes from the native build.
+@harness.native_only
+@harness.build_only(STATIC=False)
 class DebianPackage(Package):
     def setUp(self):
         super().setUp()
@@ -175,7 +176,8 @@ class DebianPackage(Package):
             self.assertIn('\n.TH %s 1 %s "pinlink and kovra %s" ' % (title, released, VERSION), text)
             self.assertIn("\n.SH NAME\n%s \\- " % page.replace("-", "\\-"), text)
 
-    @unittest.skipUnless(HARDENED, "the sanitizer builds leave the hardening flags out")
+    # The sanitizer builds leave the hardening flags out.
+    @harness.build_only(HARDEN=True)
     def test_the_programs_are_hardened(self):
         # Relocations read-only and bound at start (relro, BIND_NOW).
         for name in PROGRAMS:
@@ -198,7 +200,9 @@ class DebianPackage(Package):
         self.assertIn(self.scratch.work + "/app/tool", entry)
 
 
-@unittest.skipUnless(STATIC and not harness.WINE, "the portable archive comes from the static build")
+# The portable archive comes from the static build.
+@harness.native_only
+@harness.build_only(STATIC=True)
 class PortableArchive(Package):
     def test_the_archive_holds_static_programs_that_run(self):
         archive = self.make_package()
@@ -225,9 +229,10 @@ class PortableArchive(Package):
         self.check_same_bytes_under_any_umask()
 
 
-@unittest.skipUnless(harness.WINE, "the .zip comes from the win32 build")
+# The .zip comes from the win32 build.
+@harness.wine_only
 class WindowsArchive(Package):
-    FILES = ("kovra.exe", "pinlink.exe", "shortcut.exe", "README.txt", "LICENSE.txt")
+    FILES = ("kovra.exe", "pinlink.exe", "shortcut.exe", "pinlink.nsh", "README.txt", "LICENSE.txt")
 
     def unpack(self, *defines):
         """The package unpacked: its one top folder, named as the package."""
@@ -271,6 +276,9 @@ class WindowsArchive(Package):
         folder = self.unpack()
         # Texts for Windows users: CRLF line ends, as Notepad of any version reads them.
         self.assert_package_texts(folder, "LICENSE.txt", b"\r\n")
+        include = harness.read(os.path.join(SOURCE, "nsis", "pinlink.nsh"))
+        self.assertEqual(harness.read(os.path.join(folder, "pinlink.nsh")),
+                         include.replace(b"\n", b"\r\n"))
         for name in ("kovra", "pinlink", "shortcut"):
             exe = name + ".exe"
             built = harness.program(name)

@@ -15,7 +15,6 @@ import os
 import stat
 import subprocess
 import time
-import unittest
 import uuid
 
 import commandline
@@ -161,7 +160,8 @@ class Pinlink(harness.Case):
         self.assertEqual(len(self.calls()), 1)
 
 
-@unittest.skipUnless(harness.WINE, "Shell Links are made by the Windows side")
+# Shell Links are made by the Windows side.
+@harness.wine_only
 class PathsUsersHave(harness.Case):
     """pinlink with our "shortcut" tool, the link read back through the shell's
     own link object (the resolve fixture) and, where its text is ASCII, through

@@ -7,6 +7,10 @@ import re
 import subprocess
 import unittest
 
+import harness
+
+pytestmark = harness.native_only
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir)
 
 

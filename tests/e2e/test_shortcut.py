@@ -30,7 +30,8 @@ class ThroughPinlink(harness.Case):
         os.chmod(path, mode)
         return path
 
-    @unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
+    # Desktop entries are the Linux side.
+    @harness.native_only
     def test_the_entry_appears_on_the_desktop(self):
         work = self.scratch.work
         self.assertNotRegex(work, r'[ "$%\\`]', "the expected texts below assume a plain path")
@@ -61,7 +62,8 @@ class ThroughPinlink(harness.Case):
                 os.remove(entry)
                 self.assertEqual(os.listdir(desktop), [], "only the entry, no temporary file")
 
-    @unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
+    # Desktop entries are the Linux side.
+    @harness.native_only
     def test_a_second_run_replaces_the_entry(self):
         self.make_program("one")
         self.make_program("two")
@@ -71,7 +73,8 @@ class ThroughPinlink(harness.Case):
         self.assertIn('Exec="%s/two"\n' % self.scratch.work, entry)
         self.assertEqual(os.listdir(self.scratch.desktop), ["Tool.desktop"])
 
-    @unittest.skipUnless(harness.WINE, "Shell Links are made by the Windows side")
+    # Shell Links are made by the Windows side.
+    @harness.wine_only
     def test_the_shell_link_appears_on_the_desktop(self):
         # The Wine desktop is shared by the suite: names of this test's own.
         stem = "e2e-" + uuid.uuid4().hex[:8]
@@ -94,7 +97,8 @@ class ThroughPinlink(harness.Case):
                 self.assertEqual(found.lower(), target.lower())
                 self.assertEqual(working.lower(), folder.lower())
 
-    @unittest.skipUnless(harness.WINE, "Shell Links are made by the Windows side")
+    # Shell Links are made by the Windows side.
+    @harness.wine_only
     def test_a_second_run_replaces_the_shell_link(self):
         name = "e2e-%s.lnk" % uuid.uuid4().hex[:8]
         link = os.path.join(self.scratch.desktop, name)
@@ -110,10 +114,16 @@ class ThroughPinlink(harness.Case):
         # An empty name leaves the shortcut file as the desktop folder and a
         # separator, which names no file: the tool refuses the request rather
         # than write its shortcut somewhere else, and pinlink still ends with 0.
+        # So does a name that ends in a separator, a folder's name, also where
+        # a caller's folder variable leaves its backslash before the closing
+        # mark ("$DESKTOP\Apps\"): no Apps.lnk beside the folder Apps.
         self.make_program("app/tool")
+        os.makedirs(os.path.join(self.scratch.desktop, "Apps"), exist_ok=True)
         places = sorted({self.scratch.work, self.scratch.home, self.scratch.desktop})
         before = [tree(p) for p in places]
-        for tail in [b"app\\tool;" if harness.WINE else b"app/tool;", b";"]:
+        folders = ([b'"app\\tool;Apps\\"', b'"app\\tool;Apps/"'] if harness.WINE
+                   else [b'"app/tool;Apps/"'])
+        for tail in [b"app\\tool;" if harness.WINE else b"app/tool;", b";"] + folders:
             with self.subTest(tail=tail):
                 self.assertEqual(self.pinlink(tail), 0)
                 self.assertEqual([tree(p) for p in places], before)
@@ -196,14 +206,15 @@ class Reports(harness.Case):
         cases = [(name, forbidden) for name in
                  ["Tool.lnk:x", "a<b.lnk", "a>b.lnk", "a|b.lnk", "a?b.lnk", "a*b.lnk", "a\x01b"]]
         cases += [(".lnk", "only the ending"), (".LNK", "only the ending"),
-                  ("", "has no name")]
+                  ("", "has no name"), ("C:Tool.lnk", "drive-relative")]
         if not harness.WINE:
-            cases += [(".desktop", "only the ending"), ("C:Tool.lnk", forbidden)]
+            cases.append((".desktop", "only the ending"))
         for name, words in cases:
             with self.subTest(name=name):
                 self.check_refused(["/A:C", "/T:t", "/F:" + desktop + separator + name], 2, words)
 
-    @unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
+    # Desktop entries are the Linux side.
+    @harness.native_only
     def test_a_file_that_is_no_entry_stays_as_it_is(self):
         entry = os.path.join(self.scratch.home, "Desktop", "Tool.desktop")
         for text in [b"the user's own notes\n", b"", b"\n# [Desktop Entry]\nx\n", b"\x00" * 9]:
@@ -222,7 +233,8 @@ class Reports(harness.Case):
         self.assertEqual((code, lines), (0, []))
         self.assertIn(b"\nType=Application\n", harness.read(entry))
 
-    @unittest.skipIf(harness.WINE, "Wine lets root write anywhere; the native run covers this")
+    # Wine lets root write anywhere; the native run covers this.
+    @harness.native_only
     def test_a_desktop_it_may_not_write_to(self):
         prefix = as_nobody()
         if prefix is None:

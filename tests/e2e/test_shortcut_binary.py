@@ -10,26 +10,20 @@ import unittest
 
 import harness
 
+pytestmark = harness.native_only
+
 # The budget of the dynamically linked tool, stripped.
 BUDGET = 64 * 1024
 
 
-def cache(name):
-    """A variable of the build tree's CMake cache, "" when unset."""
-    with open(os.path.join(harness.BUILD, "CMakeCache.txt")) as f:
-        found = re.search(r"^%s:\w+=(.*)$" % re.escape(name), f.read(), re.M)
-    return found.group(1) if found else ""
-
-
-@unittest.skipIf(harness.WINE, "the Windows tool is checked in test_executables")
 class NativeTool(unittest.TestCase):
     def setUp(self):
         harness.require("readelf", "strip")
         self.tool = harness.program("shortcut")
 
+    # The sanitizers' checks of C++ code call the C++ ABI library.
+    @harness.build_only(SANITIZE=False)
     def test_no_cpp_runtime_is_linked_or_loaded(self):
-        if cache("SANITIZE"):
-            self.skipTest("the sanitizers' checks of C++ code call the C++ ABI library")
         dynamic = subprocess.run(["readelf", "-d", "-W", self.tool], capture_output=True,
                                  check=True).stdout.decode()
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", dynamic)
@@ -42,7 +36,7 @@ class NativeTool(unittest.TestCase):
                  if len(fields) >= 8 and fields[6] == "UND"]
         foreign = [name for bind, name in taken if "@GLIBC_" not in name and bind != "WEAK"]
         # A statically linked tool takes nothing from outside.
-        self.assertEqual(bool(taken), cache("STATIC") not in ("ON", "TRUE", "1"))
+        self.assertEqual(bool(taken), not harness.option("STATIC"))
         self.assertEqual(foreign, [])
         # Nor does it carry the C++ library inside (its allocation, its
         # exception support, its std:: code): the build keeps its symbols.
@@ -52,9 +46,9 @@ class NativeTool(unittest.TestCase):
                             r"__gxx_personality\w*|_ZN?K?St\w+)", names)
         self.assertEqual(inside, [])
 
+    # The budget is for the plain, dynamically linked build.
+    @harness.build_only(STATIC=False, SANITIZE=False)
     def test_the_stripped_tool_is_within_its_budget(self):
-        if cache("STATIC") in ("ON", "TRUE", "1") or cache("SANITIZE"):
-            self.skipTest("the budget is for the plain, dynamically linked build")
         with tempfile.TemporaryDirectory() as scratch:
             stripped = os.path.join(scratch, "shortcut")
             subprocess.run(["strip", "-o", stripped, self.tool], check=True)

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: Zlib
 """Many runs of our "shortcut" tool at once, natively and under Wine: for one
 shortcut, and for shortcuts of their own in one folder. Each shortcut that
-stands is one of the runs' own, whole, and nothing else is left in the folder.
-Runs for shortcuts of their own all end with 0; a run for a shared one may
-find another run's file at the name that it judged free, or in place of the
-one it judged, and then stops with exit code 2 and one line.
+stands is one whole shortcut of one of the runs, and nothing else is left in
+the folder. Natively no lock orders the runs: each replace is one step, and
+every run ends with 0. Under Wine, a run for a shared shortcut may find
+another run's link at a name that was free when it looked, and stops with
+exit code 2 and its line; runs for shortcuts of their own all end with 0.
 """
 
 import os
@@ -15,8 +16,10 @@ import unittest
 import harness
 from shortcut_tool import read_shell_link
 
-# Runs at once: Wine starts a process an order of magnitude slower.
+# Runs at once: Wine starts a process an order of magnitude slower. Natively
+# 200 runs share one shortcut.
 RUNS = 20 if harness.WINE else 50
+ONE_SHORTCUT_RUNS = 20 if harness.WINE else 200
 ROUNDS = 3
 
 
@@ -26,8 +29,8 @@ class ConcurrentRuns(harness.Case):
         self.links = os.path.join(self.scratch.root, "links")
         os.makedirs(self.links)
         self.targets = []
-        for i in range(RUNS):
-            target = self.scratch.path("target %02d.txt" % i)
+        for i in range(max(RUNS, ONE_SHORTCUT_RUNS)):
+            target = self.scratch.path("target %03d.txt" % i)
             open(target, "wb").close()
             self.targets.append(target)
 
@@ -77,17 +80,26 @@ class ConcurrentRuns(harness.Case):
         return matches[0]
 
     def test_runs_for_one_shortcut_leave_one_whole_shortcut(self):
+        if not harness.WINE:
+            harness.require("desktop-file-validate")
         for attempt in range(ROUNDS):
             with self.subTest(round=attempt):
-                results = self.run_all(["App"] * RUNS)
-                for code, lines in results:
-                    if code != 0:
-                        self.assertEqual((code, len(lines)), (2, 1), lines)
-                    if code != 0 and harness.WINE:
-                        self.assertIn("another file took its name meanwhile", lines[0])
-                self.assertIn((0, []), results)
+                results = self.run_all(["App"] * ONE_SHORTCUT_RUNS)
+                if harness.WINE:
+                    for code, lines in results:
+                        if code != 0:
+                            self.assertEqual((code, len(lines)), (2, 1), lines)
+                            self.assertIn("another file took its name meanwhile", lines[0])
+                    self.assertIn((0, []), results)
+                else:
+                    self.assertEqual(results, [(0, [])] * ONE_SHORTCUT_RUNS)
                 self.assertEqual(os.listdir(self.links), [self.file_of("App")])
-                self.assertIn(self.target_of("App"), range(RUNS))
+                self.assertIn(self.target_of("App"), range(ONE_SHORTCUT_RUNS))
+                if not harness.WINE:
+                    done = subprocess.run(["desktop-file-validate",
+                                           os.path.join(self.links, self.file_of("App"))],
+                                          capture_output=True, timeout=60)
+                    self.assertEqual((done.returncode, done.stdout), (0, b""))
 
     def test_runs_for_shortcuts_of_their_own(self):
         names = ["App %02d" % i for i in range(RUNS)]

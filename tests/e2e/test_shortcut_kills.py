@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: Zlib
-"""The tool killed at chosen moments of its save, natively and under Wine:
-afterwards the folder holds the old shortcut or the new one, whole (under
-Wine, or nothing at the name for the moment between two renames, the new one
-under its hidden temporary name).
+"""The tool killed at chosen moments of its save, natively and under Wine, and
+of its removal natively: afterwards the folder holds the old shortcut or the
+new one, whole, and natively at most one hidden file of the tool's, which no
+later run removes; under Wine, or, for the moment between two renames,
+nothing at the name and the new one under its hidden temporary name.
 """
 
 import os
@@ -12,19 +13,18 @@ import subprocess
 import unittest
 
 import harness
-from shortcut_tool import attributes, read_shell_link, strace_works
+from shortcut_tool import TEMPORARY, attributes, read_shell_link
 
 
-@unittest.skipIf(harness.WINE, "the Linux save; the Windows one is killed in WineSaves")
+# The Linux save; the Windows one is killed in WineSaves.
+@harness.native_only
 class KilledSaves(harness.Case):
     """The tool killed at chosen system calls of its save, by strace's fault
     injection: the desktop holds the old entry or the new one, whole."""
 
     def setUp(self):
         super().setUp()
-        harness.require("strace")
-        if not strace_works():
-            self.skipTest("strace may not trace here (ptrace is forbidden)")
+        harness.require_tracing()
         self.old = os.path.join(self.scratch.work, "old " + "o" * 200, "tool")
         self.new = os.path.join(self.scratch.work, "new", "tool")
         for path in [self.old, self.new]:
@@ -39,8 +39,8 @@ class KilledSaves(harness.Case):
         self.assertEqual(self.run_tool(self.new, spare), 0)
         self.new_text = harness.read(os.path.join(spare, "Big.desktop"))
 
-    def run_tool(self, target, folder, strace=()):
-        argv = list(strace) + [harness.program("shortcut"), "/A:C", "/T:" + target,
+    def run_tool(self, target, folder, strace=(), action="C"):
+        argv = list(strace) + [harness.program("shortcut"), "/A:" + action, "/T:" + target,
                                "/F:" + folder + "/Big.lnk"]
         # In a sanitizer build: LeakSanitizer refuses to run under a tracer.
         env = dict(os.environ)
@@ -61,11 +61,11 @@ class KilledSaves(harness.Case):
             return harness.read(self.entry)
         return None
 
-    def unnamed_open(self):
-        """Which openat of a save over an old entry asks for the unnamed file
-        (1 = the first), from a traced run."""
+    def unnamed_open(self, had_old=True):
+        """Which openat of a save (over an old entry, or not) asks for the
+        unnamed file (1 = the first), from a traced run."""
         log = os.path.join(self.scratch.root, "trace")
-        self.start_with(True)
+        self.start_with(had_old)
         self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
             "strace", "-o", log, "-e", "trace=openat"]), 0)
         opens = [line for line in harness.read(log).decode().splitlines()
@@ -73,75 +73,104 @@ class KilledSaves(harness.Case):
         return 1 + next(i for i, line in enumerate(opens) if "O_TMPFILE" in line)
 
     def test_a_kill_at_any_step_leaves_the_old_entry_or_the_new_one_whole(self):
-        # The text's write, the mode, the file's flush, the naming (first under
-        # the final name, then under the temporary one), the folder's flush.
-        moments = [("write", 1), ("fchmod", 1), ("fsync", 1), ("linkat", 1), ("linkat", 2),
-                   ("fsync", 2)]
+        # The text's write, the mode, the file's flush, the naming (the final
+        # name when it is free, else the temporary one), the swap, the removal
+        # of the old entry and the folder's flush. Between the naming of the
+        # temporary file and the removal of what the swap took out, a kill
+        # leaves that one hidden file: the new entry before the swap, the old
+        # one after.
+        moments = [("write", 1), ("fchmod", 1), ("fsync", 1), ("linkat", 1), ("renameat2", 1),
+                   ("unlinkat", 1), ("fsync", 2)]
         for had_old in [True, False]:
             for syscall, when in moments:
                 with self.subTest(old=had_old, at="%s #%d" % (syscall, when)):
                     old_text = self.start_with(had_old)
                     code = self.killed_at(syscall, when)
-                    # Without an old entry the file is named once, so there is
-                    # no second naming to be killed at.
-                    skipped = not had_old and (syscall, when) == ("linkat", 2)
-                    self.assertEqual(code, 0 if skipped else -signal.SIGKILL)
-                    names = os.listdir(self.scratch.desktop)
+                    # Without an old entry there is no swap and nothing to remove.
+                    swapping = syscall in ("renameat2", "unlinkat")
+                    self.assertEqual(code, -signal.SIGKILL if had_old or not swapping else 0)
+                    names = sorted(os.listdir(self.scratch.desktop))
                     if names == []:
                         self.assertIsNone(old_text, "the old entry is gone")
                         continue
-                    self.assertEqual(names, ["Big.desktop"])
-                    self.assertIn(harness.read(self.entry), [old_text, self.new_text])
+                    self.assertEqual(names[-1], "Big.desktop")
+                    self.assertEqual(len(names), 2 if had_old and swapping else 1, names)
+                    texts = [harness.read(os.path.join(self.scratch.desktop, n)) for n in names]
+                    if len(names) == 2:
+                        self.assertRegex(names[0], TEMPORARY)
+                        before_swap = syscall == "renameat2"
+                        self.assertEqual(texts, [self.new_text, old_text] if before_swap
+                                         else [old_text, self.new_text])
+                    else:
+                        self.assertIn(texts[0], [old_text, self.new_text])
 
-    def test_a_kill_between_naming_and_rename_is_mended_by_the_next_run(self):
-        # The one moment that leaves a file behind: the new entry is complete
-        # under its hidden temporary name, marked in the lock. The next run for
-        # the entry removes it.
-        old_text = self.start_with(True)
-        self.assertEqual(self.killed_at("renameat", 1), -signal.SIGKILL)
-        names = sorted(os.listdir(self.scratch.desktop))
-        self.assertEqual(len(names), 2, names)
-        self.assertEqual(names[1], "Big.desktop")
-        self.assertRegex(names[0], r"^\.~sc[0-9a-f]{16}$")
-        self.assertEqual(harness.read(self.entry), old_text)
-        self.assertEqual(harness.read(os.path.join(self.scratch.desktop, names[0])),
-                         self.new_text)
-        self.assertEqual(self.run_tool(self.new, self.scratch.desktop), 0)
-        self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
-        self.assertEqual(harness.read(self.entry), self.new_text)
+    def test_a_killed_removal_leaves_the_entry_or_it_moved_aside(self):
+        # Killed before the entry is moved aside, it stands; killed before
+        # the moved entry is removed, it stands whole under the hidden name.
+        for syscall, moved in [("renameat2", False), ("unlinkat", True)]:
+            with self.subTest(at=syscall):
+                old_text = self.start_with(True)
+                code = self.run_tool(self.old, self.scratch.desktop, [
+                    "strace", "-o", "/dev/null", "-e", "trace=" + syscall,
+                    "-e", "inject=%s:signal=KILL:when=1" % syscall], action="D")
+                self.assertEqual(code, -signal.SIGKILL)
+                names = os.listdir(self.scratch.desktop)
+                self.assertEqual(len(names), 1, names)
+                if moved:
+                    self.assertRegex(names[0], TEMPORARY)
+                else:
+                    self.assertEqual(names, ["Big.desktop"])
+                self.assertEqual(harness.read(os.path.join(self.scratch.desktop, names[0])),
+                                 old_text)
+
+    def test_what_a_kill_leaves_no_later_run_removes(self):
+        # The hidden file stays: nothing tells a later run that it is not the
+        # user's, so none removes it on a guess. Left by a kill before the
+        # swap, and, on a file system without unnamed files (that one open
+        # failed), by a kill once the text is written under the temporary name.
+        index = self.unnamed_open()
+        kills = {
+            "before the swap": ["-e", "trace=renameat2",
+                                "-e", "inject=renameat2:signal=KILL:when=1"],
+            "without unnamed files": [
+                "-e", "trace=openat,fchmod", "-e", "inject=openat:error=EOPNOTSUPP:when=%d" % index,
+                "-e", "inject=fchmod:signal=KILL:when=1"],
+        }
+        for label, options in kills.items():
+            with self.subTest(kill=label):
+                old_text = self.start_with(True)
+                code = self.run_tool(self.new, self.scratch.desktop,
+                                     ["strace", "-o", "/dev/null"] + options)
+                self.assertEqual(code, -signal.SIGKILL)
+                names = sorted(os.listdir(self.scratch.desktop))
+                self.assertEqual(len(names), 2, names)
+                self.assertRegex(names[0], TEMPORARY)
+                self.assertEqual(harness.read(self.entry), old_text)
+                left = os.path.join(self.scratch.desktop, names[0])
+                about = os.stat(left)
+                for target in [self.new, self.old]:
+                    self.assertEqual(self.run_tool(target, self.scratch.desktop), 0)
+                self.assertEqual(sorted(os.listdir(self.scratch.desktop)), names)
+                self.assertEqual(os.stat(left).st_ino, about.st_ino)
+                self.assertEqual(harness.read(self.entry), old_text)
 
     def test_without_unnamed_files_a_temporary_name_is_used(self):
         # A file system without O_TMPFILE, made by failing that one open.
-        index = self.unnamed_open()
         log = os.path.join(self.scratch.root, "trace")
-        self.start_with(True)
-        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
-            "strace", "-o", log, "-e", "trace=openat",
-            "-e", "inject=openat:error=EOPNOTSUPP:when=%d" % index]), 0)
-        self.assertIn("O_CREAT|O_EXCL", harness.read(log).decode())
-        self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
-        self.assertEqual(harness.read(self.entry), self.new_text)
-
-    def test_without_unnamed_files_a_kill_after_writing_is_mended_by_the_next_run(self):
-        # The temporary file is named from the start; a kill once the text is
-        # written (at the mode, which only the save sets) leaves it, marked in
-        # the lock, and the next run removes it.
-        index = self.unnamed_open()
-        old_text = self.start_with(True)
-        self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
-            "strace", "-o", "/dev/null", "-e", "trace=openat,fchmod",
-            "-e", "inject=openat:error=EOPNOTSUPP:when=%d" % index,
-            "-e", "inject=fchmod:signal=KILL:when=1"]), -signal.SIGKILL)
-        names = sorted(os.listdir(self.scratch.desktop))
-        self.assertEqual(len(names), 2, names)
-        self.assertRegex(names[0], r"^\.~sc[0-9a-f]{16}$")
-        self.assertEqual(harness.read(self.entry), old_text)
-        self.assertEqual(self.run_tool(self.new, self.scratch.desktop), 0)
-        self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
-        self.assertEqual(harness.read(self.entry), self.new_text)
+        for had_old in [True, False]:
+            with self.subTest(old=had_old):
+                index = self.unnamed_open(had_old)
+                self.start_with(had_old)
+                self.assertEqual(self.run_tool(self.new, self.scratch.desktop, [
+                    "strace", "-o", log, "-e", "trace=openat",
+                    "-e", "inject=openat:error=EOPNOTSUPP:when=%d" % index]), 0)
+                self.assertIn("O_CREAT|O_EXCL", harness.read(log).decode())
+                self.assertEqual(os.listdir(self.scratch.desktop), ["Big.desktop"])
+                self.assertEqual(harness.read(self.entry), self.new_text)
 
 
-@unittest.skipUnless(harness.WINE, "the Windows save; the Linux one is killed in KilledSaves")
+# The Windows save; the Linux one is killed in KilledSaves.
+@harness.wine_only
 class WineSaves(harness.Case):
     """shortcut.exe killed at chosen system calls of its replace under Wine.
     The tool's process alone is traced (no -f): the trace names the one write
@@ -157,9 +186,7 @@ class WineSaves(harness.Case):
 
     def setUp(self):
         super().setUp()
-        harness.require("strace")
-        if not strace_works():
-            self.skipTest("strace may not trace here (ptrace is forbidden)")
+        harness.require_tracing()
         self.links = os.path.join(self.scratch.root, "links")
         os.makedirs(self.links)
         self.old = self.scratch.path("old " + "o" * 100 + ".exe")

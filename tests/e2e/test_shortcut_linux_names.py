@@ -9,13 +9,14 @@ there.
 
 import json
 import os
-import shutil
 import subprocess
 import time
 import unittest
 
 import harness
 from shortcut_tool import GLIB_PYTHON, GLIB_READER, ICON, RECORDER, run_tool
+
+pytestmark = harness.native_only
 
 
 def quoted(value):
@@ -35,13 +36,10 @@ def quoted(value):
     return out + b"\\" * (2 * backslashes) + b'"'
 
 
-@unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
 class LinuxNames(harness.Case):
     def setUp(self):
         super().setUp()
-        for tool in [GLIB_PYTHON, shutil.which("desktop-file-validate")]:
-            if tool is None or not os.path.exists(tool):
-                self.skipTest("needs desktop-file-utils and python3-gi (tools/setup.sh)")
+        harness.require("desktop-file-validate", "python3-gi")
 
     def make_program(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)

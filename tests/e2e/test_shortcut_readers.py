@@ -18,7 +18,8 @@ from shortcut_tool import (AWKWARD, GLIB_PYTHON, GLIB_READER, RECORDER, run_tool
                            tree)
 
 
-@unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
+# Desktop entries are the Linux side.
+@harness.native_only
 class ReadersTakeEveryEntry(harness.Case):
     """Every entry the tool writes is checked by readers that no one here
     wrote: desktop-file-validate, and GLib, which loads the entry and starts
@@ -26,9 +27,7 @@ class ReadersTakeEveryEntry(harness.Case):
 
     def setUp(self):
         super().setUp()
-        harness.require("desktop-file-validate")
-        if not os.path.exists(GLIB_PYTHON):
-            self.skipTest("needs python3-gi (tools/setup.sh)")
+        harness.require("desktop-file-validate", "python3-gi")
 
     def make(self, path, content, mode):
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -200,7 +199,8 @@ def lnkinfo_paths(link):
     return local, found.get("Working directory")
 
 
-@unittest.skipUnless(harness.WINE, "Shell Links are made by the Windows side")
+# Shell Links are made by the Windows side.
+@harness.wine_only
 class ReadersTakeEveryLink(harness.Case):
     """The .lnk the tool writes for a table of targets, read back by lnkinfo
     and loaded by the shell's own link object."""

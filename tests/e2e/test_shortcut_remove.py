@@ -14,8 +14,9 @@ import unittest
 import harness
 from shortcut_tool import AWKWARD, GLIB_PYTHON, GLIB_READER, run_tool, shortcut_name
 
+pytestmark = harness.native_only
 
-@unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
+
 class Removal(harness.Case):
     def setUp(self):
         super().setUp()
@@ -62,13 +63,52 @@ class Removal(harness.Case):
         self.assertEqual(self.tool("D", "app/./x/../tool", "Tool", cwd=self.scratch.work)[0], 0)
         self.assertFalse(os.path.exists(entry))
 
+    def ours(self, target, name):
+        """The entry that the tool writes for the target under the name, made
+        in a folder of its own."""
+        spare = self.scratch.path("spare")
+        os.makedirs(spare, exist_ok=True)
+        self.assertEqual(run_tool(["/A:C", "/T:" + target, "/F:" + os.path.join(spare, name)],
+                                  self.scratch.work)[0], 0)
+        path = os.path.join(spare, name + ".desktop")
+        text = harness.read(path)
+        os.remove(path)
+        return text
+
+    def test_a_target_spelled_another_way_is_the_same_file(self):
+        # A folder given with its trailing slash, a program reached through a
+        # link to its folder, and a target that is not there, by its path.
+        os.symlink(os.path.dirname(self.program), self.scratch.path("via"))
+        cases = [(self.program, self.scratch.path("via", "tool")),
+                 (os.path.dirname(self.program), os.path.dirname(self.program) + "/"),
+                 (self.scratch.path("via") + "/", os.path.dirname(self.program)),
+                 (self.scratch.path("gone"), self.scratch.path("x", "..", "gone"))]
+        for written, removed in cases:
+            with self.subTest(written=written, removed=removed):
+                self.assertEqual(self.tool("C", written, "Tool.lnk")[0], 0)
+                self.assertEqual(self.tool("D", removed, "Tool.lnk"), (0, [], b""))
+                self.assertEqual(os.listdir(self.desktop), [])
+
     def test_anything_else_at_the_name_stays_as_it_is(self):
         mine = os.path.join(self.scratch.root, "mine.desktop")
         with open(mine, "wb") as f:
             f.write(b"[Desktop Entry]\nType=Link\nURL=file://" + self.program.encode() + b"\n")
+        ours = {name: self.ours(self.program, name) for name in ("icon", "key", "comment", "name")}
+        not_ours = "it is not a shortcut that this tool writes"
         cases = {
-            "another target": (b"[Desktop Entry]\nType=Application\nName=x\nExec=\"/usr/bin/true\"\n",
+            "another target": (self.ours("/usr/bin/true", "another target"),
                                "it is a shortcut to /usr/bin/true, not to " + self.program),
+            # The tool's own entry with a field of another writer's, or a
+            # name that the tool does not give it.
+            "icon": (ours["icon"].replace(b"Icon=application-x-executable", b"Icon=mine"),
+                     not_ours),
+            "key": (ours["key"] + b"X-Mine=1\n", not_ours),
+            "comment": (b"# mine\n" + ours["comment"], not_ours),
+            "name": (ours["name"].replace(b"Name=name", b"Name=Mine"), not_ours),
+            "arguments": (b"[Desktop Entry]\nType=Application\nName=arguments\n"
+                          b"Icon=application-x-executable\nExec=\"" + self.program.encode() +
+                          b"\" --profile work\nPath=" + os.path.dirname(self.program).encode() +
+                          b"\n", not_ours),
             "text": (b"my notes\n", "it is not a desktop entry"),
             "empty": (b"", "it is not a desktop entry"),
             "foreign": (b"[Desktop Entry]\nType=Application\nExec=" + self.program.encode() + b"\n",
@@ -135,17 +175,16 @@ class Removal(harness.Case):
         self.assertEqual(os.stat(entry).st_mode & 0o100, 0o100)
 
 
-@unittest.skipIf(harness.WINE, "desktop entries are the Linux side")
 class RemovalRacingCreations(harness.Case):
-    """Removals and creations of one entry at once: every run ends with 0, and
-    afterwards there is no entry or one that GLib reads whole."""
+    """Removals and creations of one entry at once, with no lock between them:
+    every run ends with 0, and afterwards there is no entry or one that GLib
+    reads whole, and no other file."""
 
-    ROUNDS = 15
-    RUNS = 8
+    ROUNDS = 10
+    RUNS = 50
 
     def test_no_half_entry_is_ever_left(self):
-        if not os.path.exists(GLIB_PYTHON):
-            self.skipTest("needs python3-gi (tools/setup.sh)")
+        harness.require("python3-gi")
         program = self.scratch.path("tool")
         with open(program, "wb") as f:
             f.write(b"#!/bin/sh\n")

@@ -12,11 +12,12 @@ import unittest
 import harness
 from shortcut_tool import LINK_CLSID, LINK_HEADER_SIZE, read_shell_link, run_tool, tree
 
+pytestmark = harness.wine_only
+
 # Cyrillic letters: two bytes each in UTF-8, one UTF-16 unit.
 DE, ZHE = "\u0434", "\u0436"
 
 
-@unittest.skipUnless(harness.WINE, "Shell Links are made by the Windows side")
 class WideLimits(harness.Case):
     def setUp(self):
         super().setUp()

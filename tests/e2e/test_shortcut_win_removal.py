@@ -20,18 +20,18 @@ from shortcut_tool import attributes, run_tool, set_hidden, with_settings
 from test_executables import project_version
 from test_shortcut_readers import lnkinfo_paths
 
+pytestmark = harness.wine_only
+
 # A target whose folders nothing writes to while the tests run: a link
 # records the times of its target's folders, so a target in a folder that
 # changes gives other bytes on each run.
 STILL_TARGET = "C:\\windows\\notepad.exe"
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class Removal(harness.Case):
     def setUp(self):
         super().setUp()
-        if shutil.which("lnkinfo") is None:
-            self.skipTest("needs lnkinfo (liblnk-utils, tools/setup.sh)")
+        harness.require("lnkinfo")
         self.links = os.path.join(self.scratch.root, "links")
         os.makedirs(self.links)
         self.link = os.path.join(self.links, "Tool.lnk")
@@ -166,6 +166,32 @@ class Removal(harness.Case):
         self.assertEqual(len(lines), 1, lines)
         self.assertTrue(os.path.isdir(self.link))
 
+    def exact(self, line):
+        """Runs the tool with an exact command line; returns its exit code."""
+        return harness.run(None, line=line.encode(), app=harness.program("shortcut"),
+                           scratch=self.scratch, cwd=self.scratch.work)
+
+    def test_a_folder_target_quoted_with_its_own_backslash(self):
+        # An installer's folder property ends in a backslash and is quoted as
+        # it is: /T:"[INSTALLDIR]" gives /T:"C:\App\" /F:"...", where the
+        # standard rules read \" as a mark and /T: would swallow /F:. The
+        # tool reads two switches, and the same target as with the backslash
+        # doubled by the standard rules.
+        folder = harness.system_path(self.scratch.path("My App"))
+        os.makedirs(self.scratch.path("My App"))
+        stored = []
+        for ending in ["\\", "\\\\"]:
+            with self.subTest(ending=ending):
+                line = 'shortcut /A:C /T:"%s%s" /F:"%s"' % (folder, ending,
+                                                           harness.system_path(self.link))
+                self.assertEqual(self.exact(line), 0)
+                stored.append(harness.read_link(self.link, self.scratch)["stored"])
+                self.assertEqual(lnkinfo_paths(self.link)[0].rstrip("\\"), folder)
+                line = line.replace("/A:C", "/A:D")
+                self.assertEqual(self.exact(line), 0)
+                self.assertEqual(os.listdir(self.links), [])
+        self.assertEqual(stored[0], stored[1])
+
     def test_nothing_to_remove_is_done(self):
         # An uninstaller may run twice, or after the user removed the folder.
         self.assertEqual(self.tool("D", self.target), (0, []))
@@ -216,7 +242,6 @@ class Removal(harness.Case):
                                      harness.system_path(self.target))
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class UnchangedLink(harness.Case):
     """A run that would store what the link at the name holds (the same
     target text and working folder, nothing else) writes nothing, whatever the
@@ -270,7 +295,6 @@ class UnchangedLink(harness.Case):
         self.assertEqual(lnkinfo_paths(self.link)[0], STILL_TARGET)
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class Registry(unittest.TestCase):
     """Runs in a fresh prefix of the test's own, where a key that any run of
     the tool ever made would still stand."""
@@ -320,7 +344,6 @@ class Registry(unittest.TestCase):
         self.assertEqual(self.user_keys(), before)
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class Questions(harness.Case):
     def test_help_and_version_print_to_a_redirected_standard_output(self):
         version = "shortcut %d.%d.%d\r\n" % tuple(project_version())

@@ -20,14 +20,15 @@ import unittest
 
 import harness
 import wine_prefix
-from shortcut_tool import read_shell_link, run_tool, strace_works, tree
+from shortcut_tool import read_shell_link, run_tool, tree
+
+pytestmark = harness.wine_only
 
 VICTIM = 2001
 ATTACKER = 2002
 SECRET = b"the victim's own file\n"
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class Refusals(harness.Case):
     def setUp(self):
         super().setUp()
@@ -58,7 +59,9 @@ class Refusals(harness.Case):
                         self.scratch.work)
                     self.assertEqual(code, 2, lines)
                     self.assertEqual(len(lines), 1, lines)
-                    self.assertRegex(lines[0], "has no name|is only the ending .lnk")
+                    # A drive's letter and a colon first: drive-relative.
+                    self.assertRegex(lines[0], "drive-relative" if name.startswith("C:")
+                                     else "has no name|is only the ending .lnk")
                     self.assertEqual(tree(self.parent), before)
         # What Windows keeps of a name is the name written.
         for name, file in [("Tool.", "Tool.lnk"), ("Mine.lnk. ", "Mine.lnk"), (". .lnk", ". .lnk")]:
@@ -92,7 +95,6 @@ class Refusals(harness.Case):
         self.assertIn("unexpected argument", lines[0])
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class HeldLink(harness.Case):
     """Wine refuses to replace a file that any process holds open; the run
     tries again for a second."""
@@ -136,7 +138,6 @@ class HeldLink(harness.Case):
         self.assertEqual(sorted(os.listdir(self.links)), ["Tool.lnk", "Tool.lnk.hold"])
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 @harness.two_users
 class PlantedLinks(unittest.TestCase):
     """The victim runs the tool with a Wine prefix of its own in a folder that
@@ -252,7 +253,6 @@ class PlantedLinks(unittest.TestCase):
 
 
 
-@unittest.skipUnless(harness.WINE, "the Windows tool")
 class AppearedMeanwhile(harness.Case):
     """A run held at the flush of its temporary file (strace's delay_enter on
     the tool's one fsync), after it has judged what stands at the name; the
@@ -261,9 +261,7 @@ class AppearedMeanwhile(harness.Case):
 
     def setUp(self):
         super().setUp()
-        harness.require("strace")
-        if not strace_works():
-            self.skipTest("strace may not trace here (ptrace is forbidden)")
+        harness.require_tracing()
         self.links = os.path.join(self.scratch.root, "links")
         os.makedirs(self.links)
         self.link = os.path.join(self.links, "Tool.lnk")

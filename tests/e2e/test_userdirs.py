@@ -13,6 +13,8 @@ import commandline
 import harness
 import test_pinlink
 
+pytestmark = harness.native_only
+
 # Seconds a run may take before it counts as hung.
 HANG_GUARD = 10
 
@@ -32,7 +34,6 @@ def kill_leftovers(root):
                 pass
 
 
-@unittest.skipIf(harness.WINE, "the user-dirs file is read by the native layer only")
 class UserDirs(harness.Case):
     def dirs_file(self):
         config = os.path.join(self.scratch.home, ".config")

@@ -10,7 +10,8 @@ import unittest
 
 import harness
 
-GLIB_PYTHON = "/usr/bin/python3"
+pytestmark = harness.native_only
+
 DESKTOP_OF_GLIB = (
     "import gi\n"
     "gi.require_version('GLib', '2.0')\n"
@@ -18,17 +19,14 @@ DESKTOP_OF_GLIB = (
     "print(GLib.get_user_special_dir(GLib.UserDirectory.DIRECTORY_DESKTOP))\n")
 
 
-def glib_has_bindings():
-    return subprocess.run([GLIB_PYTHON, "-c", "import gi"], stderr=subprocess.DEVNULL).returncode == 0
-
-
-@unittest.skipIf(harness.WINE, "the user-dirs file is read by the native layer only")
-@unittest.skipUnless(os.path.exists(GLIB_PYTHON) and glib_has_bindings(),
-                     "needs Debian's python3 with python3-gi")
 class UserDirsAsGLibReadsThem(harness.Case):
+    def setUp(self):
+        super().setUp()
+        harness.require("python3-gi")
+
     def glib_desktop(self):
         env = {"HOME": self.scratch.home, "PATH": "/usr/bin:/bin"}
-        out = subprocess.run([GLIB_PYTHON, "-c", DESKTOP_OF_GLIB], env=env, check=True,
+        out = subprocess.run([harness.GLIB_PYTHON, "-c", DESKTOP_OF_GLIB], env=env, check=True,
                              capture_output=True, timeout=60).stdout
         return out.decode().strip()
 

@@ -4,9 +4,12 @@
 // Any input, up to its first zero, is split: that never fails, ends the list
 // with a null, and gives arguments that, quoted back and split again, come out
 // the same. The input cut at its zero bytes is also a list of arguments: quoted
-// behind a program name, they split back into exactly themselves. Every buffer
-// is as long as asked for, so an overrun shows.
+// behind a program name, they split back into exactly themselves. The Windows
+// tool's reading (frame/quotes.h) gives the same arguments as the layer's
+// split wherever the standard rules close every group, which quoting by those
+// rules always does. Every buffer is as long as asked for, so an overrun shows.
 #include "platform/posix/cmdline.h"
+#include "frame/quotes.h"
 #include "tests/fuzz/check.h"
 
 #include <cstring>
@@ -49,6 +52,27 @@ std::string Line(const std::vector<std::string>& arguments) {
   return line;
 }
 
+// The tool's arguments from the text behind its name.
+std::vector<std::string> ToolArguments(const std::string& tail) {
+  const int most = static_cast<int>(tail.size() / 2 + 1);
+  std::vector<char*> args(static_cast<size_t>(most));
+  char* out = new char[tail.size() + static_cast<size_t>(most)];
+  const int count =
+      ReadArguments(Text{tail.data(), static_cast<uint32_t>(tail.size())}, out, args.data(), most);
+  FUZZ_CHECK(count >= 0);
+  std::vector<std::string> arguments(args.data(), args.data() + count);
+  delete[] out;
+  return arguments;
+}
+
+// Where the standard rules leave no group open, the tool reads what the
+// layer's split gives behind the program's name.
+void CheckToolReading(const std::string& tail) {
+  if (GroupLeftOpen(Text{tail.data(), static_cast<uint32_t>(tail.size())}, false)) return;
+  std::vector<std::string> split = Split("prog " + tail);
+  FUZZ_CHECK(ToolArguments(tail) == std::vector<std::string>(split.begin() + 1, split.end()));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,5 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(back.size() == arguments.size() + 1 && back[0] == "prog");
   for (size_t i = 0; i < arguments.size(); i++)
     FUZZ_CHECK(back[i + 1] == arguments[i]);
+
+  CheckToolReading(raw.c_str());
+  const std::string quoted = Line(arguments).substr(sizeof "prog" - 1);
+  FUZZ_CHECK(!GroupLeftOpen(Text{quoted.data(), static_cast<uint32_t>(quoted.size())}, false));
+  FUZZ_CHECK(ToolArguments(quoted) == arguments);
   return 0;
 }

@@ -7,10 +7,10 @@
 // path (up to the bytes its buffer holds, zero aside), then the directory's
 // bytes, the desktop's bytes, and the rest as the command tail. For any such
 // input the split is at the first ";", both parts are views into the tail,
-// and the command is exactly the model's: the target and the name read by the
-// Windows argument rules (the backslashes before a quotation mark halved, the
-// marks dropped); a target or a name that then begins with "/" used as given,
-// any other behind the directory or the desktop and a "/"; each quoted path
+// and the command is exactly the model's (compose_model.h): the target and the
+// name read by the request's reading of its quotation marks; a target or a
+// name that then begins with "/" used as given, any other behind the
+// directory or the desktop and a "/"; each quoted path
 // with a quotation mark of its own (from the directory or the desktop)
 // written as \" with the backslashes before it doubled, and its trailing
 // backslashes doubled before its closing quotation mark; within the capacity
@@ -22,6 +22,7 @@
 #include "launcher/pinlink.h"
 #include "platform/posix/cmdline.h"
 #include "tests/fuzz/check.h"
+#include "tests/fuzz/compose_model.h"
 
 #include <cstring>
 #include <string>
@@ -50,39 +51,6 @@ std::string String(Text text) {
   return std::string(text.bytes, text.length);
 }
 
-// The model of a piece as the Windows argument rules read it: 2n or 2n+1
-// backslashes right before a quotation mark give n, the mark is dropped, and
-// other backslashes stay.
-std::string Read(Text text) {
-  std::string out;
-  size_t run = 0;
-  for (uint32_t i = 0; i < text.length; i++) {
-    const char c = text.bytes[i];
-    if (c == '\\') {
-      run++;
-      continue;
-    }
-    out += std::string(c == '"' ? run / 2 : run, '\\');
-    run = 0;
-    if (c != '"') out += c;
-  }
-  return out + std::string(run, '\\');
-}
-
-// The model of a quoted path, by the Windows rules: in quotation marks, each
-// run of backslashes doubled where a quotation mark or the closing one
-// follows it, and each quotation mark of the path behind one more backslash.
-std::string Quoted(const std::string& path) {
-  std::string out = "\"";
-  size_t run = 0;
-  for (char c : path) {
-    if (c == '"') out += std::string(run + 1, '\\');
-    run = c == '\\' ? run + 1 : 0;
-    out += c;
-  }
-  return out + std::string(run, '\\') + "\"";
-}
-
 bool NoZero(Text text) {
   return std::memchr(text.bytes, 0, text.length) == nullptr;
 }
@@ -104,13 +72,10 @@ void CheckArguments(const char* line, const std::string& target, const std::stri
 }
 
 void CheckCommand(const CommandParts& parts) {
-  const std::string target = Read(parts.target);
-  const std::string name = Read(parts.name);
-  const std::string targetPath =
-      !target.empty() && target[0] == '/' ? target : String(parts.directory) + "/" + target;
-  const std::string linkPath =
-      !name.empty() && name[0] == '/' ? name : String(parts.desktop) + "/" + name;
-  const std::string expected = "shortcut /A:C /T:" + Quoted(targetPath) + " /F:" + Quoted(linkPath);
+  const ModelPaths paths = ModelPathsOf(parts);
+  const std::string& targetPath = paths.target;
+  const std::string& linkPath = paths.link;
+  const std::string expected = ModelCommand(paths);
 
   // The composition alone, into a block of exactly its capacity.
   const uint32_t capacity = CommandCapacity(parts);
@@ -126,7 +91,7 @@ void CheckCommand(const CommandParts& parts) {
   FUZZ_CHECK(slot == 0 && built.bytes != nullptr);
   FUZZ_CHECK(String(built) == expected && built.bytes[built.length] == 0);
   if (built.length < kCommandLineLimit && NoZero(parts.directory) && NoZero(parts.desktop) &&
-      NoZero(target) && NoZero(name))
+      NoZero(targetPath) && NoZero(linkPath))
     CheckArguments(built.bytes, targetPath, linkPath);
   ReleaseText(built);
 }

@@ -6,12 +6,14 @@
 // whether the target is a program. The target becomes an absolute path as the
 // tool makes it, and the writer gets what the tool would give it: texts that
 // are UTF-8 without control characters. Every entry it accepts is a desktop
-// entry by the tool's own test and parses back to exactly what it was given:
+// entry by the tool's own test, one of the tool's own to that very target (the
+// test of a removal), and parses back to exactly what it was given:
 // its name; for a program the argument list that runs exactly the target
 // (directly, or through env or sh -c 'exec "$0"' when the path holds %),
 // whose program GLib can look up as written (no %), and the target's folder
 // as Path=; for anything else a file URL that GLib turns back into the target.
 #include "shortcut/posix/entry.h"
+#include "shortcut/posix/stored.h"
 #include "tests/fuzz/check.h"
 
 #include <glib.h>
@@ -24,6 +26,7 @@ namespace {
 
 char entry[1 << 17];
 char path[1 << 15];
+char stored[1 << 15];
 
 // Field codes after the split: GLib turns %% into % in each argument.
 std::string Expand(const char* argument) {
@@ -104,6 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shortcut::TextBuffer text = shortcut::TextIn(entry, sizeof entry);
   FUZZ_CHECK(shortcut::EntryText(&text, name.c_str(), shown, target.c_str(), application));
   FUZZ_CHECK(shortcut::IsDesktopEntry(text.data, text.length));
+  // Every entry the tool writes is one of its own, to that very target.
+  shortcut::TextBuffer back = shortcut::TextIn(stored, sizeof stored);
+  FUZZ_CHECK(shortcut::IsOurEntry(text.data, text.length, name.c_str(), shown, &back));
+  FUZZ_CHECK(std::string(back.data, back.length) == target);
 
   GKeyFile* keys = g_key_file_new();
   FUZZ_CHECK(g_key_file_load_from_data(keys, text.data, text.length, G_KEY_FILE_NONE, nullptr));

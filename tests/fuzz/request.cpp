@@ -61,11 +61,7 @@ bool ModelAccepts(const std::vector<std::string>& args, bool windows, std::strin
 
 std::string ModelName(const std::string& file, bool windows) {
   const size_t separator = file.find_last_of(windows ? "\\/" : "/");
-  if (separator != std::string::npos) return file.substr(separator + 1);
-  if (!windows) return file;
-  const bool drive = file.size() >= 2 && file[1] == ':' &&
-                     ((file[0] >= 'A' && file[0] <= 'Z') || (file[0] >= 'a' && file[0] <= 'z'));
-  return drive ? file.substr(2) : file;
+  return separator != std::string::npos ? file.substr(separator + 1) : file;
 }
 
 bool ModelNameMeant(const std::string& name) {

@@ -9,6 +9,7 @@
 #include "platform/posix/cmdline.h"
 #include "platform/posix/seam.h"
 #include "tests/cases/commandline.h"
+#include "tests/fuzz/compose_model.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,23 @@ TEST(ToolLine, ComposesEachRequestOfTheTableExactly) {
 
 // The command is composed whole at every length of the table, on both sides
 // of the system's limit.
+// The compose fuzz target holds the launcher to its model; the model is held
+// to the table here, so that neither can drift from the rules alone.
+TEST(ToolLine, TheFuzzModelGivesEachRequestOfTheTable) {
+  for (uint32_t i = 0; i < kComposeCaseCount; i++) {
+    const ComposeCase& c = kComposeCases[i];
+    const std::string tail = String(c.tail);
+    const size_t separator = tail.find(';');
+    if (!c.started || separator == std::string::npos) continue;
+    const std::string target = tail.substr(0, separator);
+    const std::string name = tail.substr(separator + 1);
+    const std::string directory = String(c.directory);
+    const std::string desktop = String(c.desktop);
+    CommandParts parts = {View(directory), View(target), View(desktop), View(name)};
+    EXPECT_EQ(ModelCommand(ModelPathsOf(parts)), String(c.command)) << c.what;
+  }
+}
+
 TEST(ToolLine, ComposesTheWholeCommandAtEveryLength) {
   for (uint32_t i = 0; i < kLengthCaseCount; i++) {
     const LengthCase& c = kLengthCases[i];

@@ -149,9 +149,11 @@ TEST(RunPinlink, WalksAPathByCharactersOnlyWhereItEndsInABackslash) {
       {"a;b", 0, 0, 0},
       {";Tool.lnk", 0, 0, 0},
       {R"(docs\;Docs.lnk)", 1, 0, 6},
-      // The piece's run before the mark is walked, once for the form of the
-      // target and once for the path; the path, now docs, is not.
-      {R"("docs\";Docs.lnk)", 0, 0, 10},
+      // The piece's run before the mark is walked three times: for the
+      // request's reading, the form of the target and the path; then the
+      // whole path, which ends in the caller's backslash (the group is left
+      // open).
+      {R"("docs\";Docs.lnk)", 1, 0, 21},
       {R"(a;Apps\)", 0, 1, 6},
       {";", 0, 0, 0},
   };

@@ -175,7 +175,7 @@ TEST_F(Link, NamesNoUserMeantAreRefused) {
     const char* file;
     const char* error;
   } cases[] = {
-      {"Desktop/C:Tool.lnk", "holds a character Windows forbids"},
+      {"Desktop/C:Tool.lnk", "drive-relative"},
       {"Desktop/.desktop", "only the ending"},
       {"Desktop/.DESKTOP", "only the ending"},
       {"Desktop/.lnk", "only the ending"},
@@ -221,19 +221,58 @@ TEST_F(Link, AFileThatIsNoEntryStaysAsItIs) {
   EXPECT_EQ(Read("notes"), "mine");
 }
 
-TEST_F(Link, NoFileOfTheTemporaryFormIsRemovedWithoutAMark) {
-  // Only a killed run's mark in the lock names a leftover; the folder is not
-  // searched, and a file of that form that no mark names stays.
+TEST_F(Link, NoFileOfTheTemporaryFormIsRemoved) {
+  // What a killed run left under a temporary name is not removed on a guess:
+  // no run searches the folder, and none of its files goes.
   MakeFile("app/tool", fs::perms::owner_all);
-  std::ofstream(root_ / "Desktop/.~sc0123456789abcdef") << "[Desktop Entry]\n";
-  std::ofstream(root_ / "Desktop/.~sc0123abcd") << "the user's";
+  std::ofstream(root_ / "Desktop/.shortcut-0123456789abcdef.tmp") << "[Desktop Entry]\n";
+  std::ofstream(root_ / "Desktop/.~sc0123456789abcdef") << "the user's";
   std::string error;
   ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
-  ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
+  MakeFile("app/other", fs::perms::owner_all);
+  ASSERT_TRUE(Write("app/other", "Desktop/Tool.lnk", &error)) << error;
   std::vector<std::string> names = Desktop();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
-            (std::vector<std::string>{".~sc0123456789abcdef", ".~sc0123abcd", "Tool.desktop"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".shortcut-0123456789abcdef.tmp",
+                                             ".~sc0123456789abcdef", "Tool.desktop"}));
+}
+
+TEST_F(Link, TheFolderIsReachedThroughLinksOnlyInFoldersNoOneElseWrites) {
+  // The desktop's path is walked one step at a time: a link in a folder that
+  // only this user may write is followed (as /home -> /var/home), one in a
+  // folder with a group or other write bit is refused, and so is a link at
+  // the last step in such a folder.
+  MakeFile("app/tool", fs::perms::owner_all);
+  fs::create_directories(root_ / "private/real");
+  fs::create_directory_symlink(root_ / "private/real", root_ / "private/desk");
+  fs::create_directory_symlink("../private/desk", root_ / "app/relative");
+  std::string error;
+  for (const char* file : {"private/desk/Tool.lnk", "app/relative/Tool.lnk"}) {
+    ASSERT_TRUE(Write("app/tool", file, &error)) << file << ": " << error;
+    EXPECT_TRUE(fs::exists(root_ / "private/real/Tool.desktop")) << file;
+    fs::remove(root_ / "private/real/Tool.desktop");
+  }
+  for (const fs::perms bits : {fs::perms::group_write, fs::perms::others_write}) {
+    fs::permissions(root_ / "private", bits, fs::perm_options::add);
+    for (const char* file : {"private/desk/Tool.lnk", "app/relative/Tool.lnk"}) {
+      EXPECT_FALSE(Write("app/tool", file, &error)) << file;
+      EXPECT_NE(error.find("the step desk is a symbolic link in a folder that others may write"),
+                std::string::npos)
+          << error;
+      EXPECT_FALSE(fs::exists(root_ / "private/real/Tool.desktop")) << file;
+    }
+    fs::permissions(root_ / "private", bits, fs::perm_options::remove);
+  }
+}
+
+TEST_F(Link, AFileOfTheFolderOnTheWayIsNoFolder) {
+  MakeFile("app/tool", fs::perms::owner_all);
+  fs::create_directory_symlink(root_ / "nowhere", root_ / "Desktop/dangling");
+  std::string error;
+  for (const char* file : {"app/tool/Tool.lnk", "Desktop/dangling/Tool.lnk"}) {
+    EXPECT_FALSE(Write("app/tool", file, &error)) << file;
+    EXPECT_NE(error.find("no such folder: "), std::string::npos) << file << ": " << error;
+  }
 }
 
 TEST_F(Link, AWriteThatTakesNoByteSaysSo) {
@@ -257,20 +296,6 @@ TEST_F(Link, AWriteThatTakesNoByteSaysSo) {
     EXPECT_EQ(error.find("Success"), std::string::npos) << error;
     EXPECT_EQ(Desktop(), std::vector<std::string>{});
   }
-}
-
-TEST_F(Link, AFolderLockedTooLongIsReportedAndLeftAlone) {
-  // The tries for the lock end in EWOULDBLOCK when its time is up.
-  MakeFile("app/tool", fs::perms::owner_all);
-  std::string error;
-  ASSERT_TRUE(Write("app/tool", "Desktop/Tool.lnk", &error)) << error;
-  const std::string before = Read("Desktop/Tool.desktop");
-  MakeFile("app/other", fs::perms::owner_all);
-  shortcut::ToolSeamFailAt(shortcut::kToolFlock, 1, EWOULDBLOCK);
-  EXPECT_FALSE(Write("app/other", "Desktop/Tool.lnk", &error));
-  EXPECT_NE(error.find("another run kept it locked for 60 seconds"), std::string::npos) << error;
-  EXPECT_EQ(Read("Desktop/Tool.desktop"), before);
-  EXPECT_EQ(Desktop(), std::vector<std::string>{"Tool.desktop"});
 }
 
 // Root writes into any folder: as root the write runs in a child process as

@@ -111,10 +111,10 @@ const struct {
 } kNames[] = {
     {"C:\\Users\\user\\Desktop\\Tool.lnk", "Tool.lnk", "C:\\Users\\user\\Desktop\\Tool.lnk"},
     {"/home/user/Desktop/My Tool", "My Tool", "My Tool"},
-    {"C:Tool.lnk", "Tool.lnk", "C:Tool.lnk"},
+    {"C:Tool.lnk", "C:Tool.lnk", "C:Tool.lnk"},
     {"Tool.lnk", "Tool.lnk", "Tool.lnk"},
     {"C:\\x/y\\z", "z", "y\\z"},
-    {"C:", "", "C:"},
+    {"C:", "C:", "C:"},
     {"C:\\Desktop\\", "", "C:\\Desktop\\"},
     {"/home/user/Desktop/", "", ""},
     {"/home/back\\slash", "slash", "back\\slash"},
@@ -135,7 +135,8 @@ const struct {
 } kNotMeant[] = {
     {"", "the shortcut file has no name"},
     {"Tool.lnk:x", "holds a character Windows forbids"},
-    {"C:Tool.lnk", "holds a character Windows forbids"},
+    {"C:Tool.lnk", "drive-relative"},
+    {"d:", "drive-relative"},
     {"a<b", "holds a character Windows forbids"},
     {"a>b", "holds a character Windows forbids"},
     {"a\"b", "holds a character Windows forbids"},
@@ -150,7 +151,7 @@ const struct {
     {".lNk", "only the ending"},
 };
 
-TEST(Request, TheNameIsTheLastStepAfterAnyDrive) {
+TEST(Request, TheNameIsTheLastStep) {
   for (const auto& c : kNames) {
     EXPECT_STREQ(shortcut::ShortcutName(c.file, shortcut::Paths::kWindows), c.windows) << c.file;
     EXPECT_STREQ(shortcut::ShortcutName(c.file, shortcut::Paths::kLinux), c.on_linux) << c.file;
@@ -179,7 +180,7 @@ const struct {
   const char* on_windows; // a piece of the line, or "" when accepted
   const char* on_linux;
 } kPathCases[] = {
-    {"C:\\App\\tool.exe", "C:\\Desktop\\Tool", "", "forbids"},
+    {"C:\\App\\tool.exe", "C:\\Desktop\\Tool", "", "drive-relative"},
     {"C:\\App\\", "Tool.lnk. ", "", ""},
     {"x", "Mine.lnk. ", "", ""},
     {"x", ". .lnk", "", ""},
@@ -187,11 +188,11 @@ const struct {
     {"x", "...", "has no name", ""},
     {"x", " ", "has no name", ""},
     {"x", ".", "has no name", ""},
-    {"x", "C:\\Desktop\\..", "has no name", "forbids"},
-    {"x", "C:.", "has no name", "forbids"},
+    {"x", "C:\\Desktop\\..", "has no name", "drive-relative"},
+    {"x", "C:.", "drive-relative", "drive-relative"},
     {"x", ".lnk.", "only the ending .lnk", ""},
     {"x", ".LNK. .", "only the ending .lnk", ""},
-    {"x", "D:\\.lnk ", "only the ending .lnk", "forbids"},
+    {"x", "D:\\.lnk ", "only the ending .lnk", "drive-relative"},
     {"x", ".lnk", "only the ending .lnk", "only the ending .lnk"},
     {"x", "a|b", "forbids", "forbids"},
     {"\\\\?\\C:\\App\\tool.exe", "Tool", "", ""},

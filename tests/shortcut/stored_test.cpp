@@ -82,6 +82,50 @@ TEST(Stored, EntriesOfAnyOtherFormGiveNoTarget) {
   }
 }
 
+bool Ours(const std::string& bytes, std::string* path) {
+  char buffer[4096];
+  TextBuffer out = shortcut::TextIn(buffer, sizeof buffer);
+  const bool ours = shortcut::IsOurEntry(bytes.data(), bytes.size(), "Tool", 4, &out);
+  path->assign(ours ? out.data : "", ours ? out.length : 0);
+  return ours;
+}
+
+// Replaces the first `from` in the text.
+std::string With(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(Stored, AnEntryIsOursWhenItIsExactlyWhatTheToolWrites) {
+  for (const bool application : {true, false}) {
+    std::string path;
+    EXPECT_TRUE(Ours(Entry("/opt/a b/tool", application), &path)) << application;
+    EXPECT_EQ(path, "/opt/a b/tool");
+  }
+  const std::string program = Entry("/opt/tool", true);
+  const std::string link = Entry("/opt/tool", false);
+  // A field of another writer's, or one that this tool would write otherwise.
+  const std::string others[] = {
+      With(program, "Icon=application-x-executable", "Icon=mine"),
+      With(program, "Icon=application-x-executable\n", ""),
+      With(program, "Path=/opt", "Path=/home"),
+      With(program, "Name=Tool", "Name=Mine"),
+      With(program, "[Desktop Entry]\n", "# mine\n[Desktop Entry]\n"),
+      program + "X-Mine=1\n",
+      program + "[Desktop Action a]\nExec=\"/other\"\n",
+      With(program, "\n", "\r\n"),
+      program.substr(0, program.size() - 1),
+      With(program, "Type=Application", "Type=Link"),
+      link + "Icon=application-x-executable\n",
+      With(link, "Name=Tool\n", ""),
+  };
+  for (const std::string& entry : others) {
+    std::string path;
+    EXPECT_FALSE(Ours(entry, &path)) << entry;
+  }
+}
+
 TEST(Stored, APathThatDoesNotFitGivesNone) {
   const std::string entry = Entry("/" + std::string(5000, 'x'), false);
   std::string path;
