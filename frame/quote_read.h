@@ -7,6 +7,9 @@
 
 #include "frame/quotes.h"
 #include "platform/api.h"
+#include "platform/copy.h"
+
+#include <string.h>
 
 namespace quote_read {
 
@@ -17,17 +20,15 @@ inline bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// Byte by byte: the pieces are short, and a copier would take more code than
-// the reading itself.
+// Passes over what the sink still skips, then copies what room it has left;
+// the rest of a long piece is only counted away.
 inline void Put(Sink& sink, const char* bytes, uint32_t length) {
-  for (; length > 0; length--, bytes++) {
-    if (sink.skip > 0) {
-      sink.skip--;
-    } else if (sink.room > 0) {
-      sink.room--;
-      *sink.out++ = *bytes;
-    }
-  }
+  const uint32_t skipped = length < sink.skip ? length : sink.skip;
+  sink.skip -= skipped;
+  length -= skipped;
+  const uint32_t copied = length < sink.room ? length : sink.room;
+  if (copied > 0) sink.out = CopyBytes(sink.out, bytes + skipped, copied);
+  sink.room -= copied;
 }
 
 template <bool kCodePage> bool IsLead(unsigned char byte) {
@@ -56,7 +57,11 @@ template <bool kCodePage> uint32_t Trailing(const char* from, const char* end) {
 // The next quotation mark, and for an argument outside a group the next blank
 // or tab, or end.
 inline const char* NextStop(const char* p, const char* end, bool blanksToo) {
-  while (p < end && *p != kQuote && !(blanksToo && IsBlank(*p)))
+  if (!blanksToo) {
+    const void* quote = memchr(p, kQuote, static_cast<size_t>(end - p));
+    return quote != nullptr ? static_cast<const char*>(quote) : end;
+  }
+  while (p < end && *p != kQuote && !IsBlank(*p))
     p++;
   return p;
 }
