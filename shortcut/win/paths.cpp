@@ -60,10 +60,21 @@ struct Identity {
   BY_HANDLE_FILE_INFORMATION info;
 };
 
+// Opens a path to look at what it is, shared with everyone, folders too.
+HANDLE OpenToLook(const wchar_t* path, DWORD flags) {
+  return CreateFileW(path, FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     flags | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Whether two open files have one volume and one index.
+bool SameIndex(const BY_HANDLE_FILE_INFORMATION& x, const BY_HANDLE_FILE_INFORMATION& y) {
+  return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
 bool Identify(const wchar_t* path, Identity* identity) {
-  HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = OpenToLook(path, 0);
   if (file == INVALID_HANDLE_VALUE) return false;
   const DWORD room = sizeof identity->final / sizeof identity->final[0];
   const DWORD length = GetFinalPathNameByHandleW(file, identity->final, room, FILE_NAME_NORMALIZED);
@@ -93,11 +104,7 @@ bool SameFile(const wchar_t* a, const wchar_t* b) {
   static Identity first;
   static Identity second;
   if (Identify(a, &first) && Identify(b, &second)) {
-    const BY_HANDLE_FILE_INFORMATION& x = first.info;
-    const BY_HANDLE_FILE_INFORMATION& y = second.info;
-    return SameText(first.final, second.final, true) &&
-           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
-           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+    return SameText(first.final, second.final, true) && SameIndex(first.info, second.info);
   }
   return CompareStringOrdinal(a, WithoutTrailingBackslash(a), b, WithoutTrailingBackslash(b),
                               TRUE) == CSTR_EQUAL;
@@ -132,15 +139,11 @@ size_t NameStart(const wchar_t* path) {
 }
 
 bool StandsAt(HANDLE file, const wchar_t* path) {
-  HANDLE found = CreateFileW(
-      path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE found = OpenToLook(path, FILE_FLAG_OPEN_REPARSE_POINT);
   BY_HANDLE_FILE_INFORMATION a;
   BY_HANDLE_FILE_INFORMATION b;
   const bool same = found != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &a) &&
-                    GetFileInformationByHandle(found, &b) &&
-                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+                    GetFileInformationByHandle(found, &b) && SameIndex(a, b);
   if (found != INVALID_HANDLE_VALUE) CloseHandle(found);
   return same;
 }
