@@ -16,7 +16,9 @@ namespace shortcut {
 bool WriteLink(const Request& request, Message* error);
 
 // Removes the shortcut file when it is a shortcut that this tool would write,
-// to the request's target. Returns true when it is gone, or was never there
+// to the request's target as the same file by any spelling, and only while
+// the name still holds the file that was judged. Returns true when it is gone,
+// or was never there
 // (no such file, or no such folder); otherwise false with one line in `error`,
 // and nothing changed: a shortcut to another target, a file that is no
 // shortcut, or a removal the system refused.

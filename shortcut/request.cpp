@@ -43,6 +43,23 @@ bool Same(const char* a, const char* b) {
   return *a == *b;
 }
 
+// Whether a Windows target can name a file: no control character, none of
+// < > | ? *, and a colon only right after a drive's letter, after a leading
+// "\\?\". The quotation mark is the parser's to refuse. The test is on
+// bytes, as CheckShortcutName's is.
+bool CanBeFile(const char* target) {
+  const char* path = target;
+  while (path - target < 4 && *path == "\\\\?\\"[path - target])
+    ++path;
+  if (path - target < 4) path = target;
+  for (size_t i = 0; path[i] != 0; ++i) {
+    const char c = path[i];
+    const bool refused = c == ':' ? i != 1 || !IsAsciiLetter(path[0]) : IsForbidden(c) && c != '"';
+    if (refused) return false;
+  }
+  return true;
+}
+
 // The questions about the tool itself, in the forms that Windows and Linux
 // users type.
 bool AsksFor(const char* arg, Action* action) {
@@ -79,6 +96,36 @@ bool CheckShortcutName(const char* name, Message* error) {
   // can have meant. Natively the colon alone refuses it; the line is the same.
   if (IsAsciiLetter(name[0]) && name[1] == ':') why = "the shortcut's name is drive-relative";
   return why == nullptr || Fail(error, why, ": ", name);
+}
+
+size_t KeptLength(const char* name, Paths paths) {
+  size_t length = strlen(name);
+  while (paths == Paths::kWindows && length > 0 &&
+         (name[length - 1] == '.' || name[length - 1] == ' '))
+    --length;
+  return length;
+}
+
+bool EndsInLinkEnding(const char* name, size_t length) {
+  const size_t ending = sizeof kLinkEnding - 1;
+  if (length < ending) return false;
+  for (size_t i = 0; i < ending; ++i) {
+    if (AsciiUpper(name[length - ending + i]) != AsciiUpper(kLinkEnding[i])) return false;
+  }
+  return true;
+}
+
+bool CheckRequestPaths(const Request& request, Paths paths, Message* error) {
+  const char* name = ShortcutName(request.file, paths);
+  if (!CheckShortcutName(name, error)) return false;
+  if (paths != Paths::kWindows) return true;
+  // The name as the system will use it; the lines are those of the name as given.
+  const size_t kept = KeptLength(name, paths);
+  if (kept == 0) return Fail(error, "the shortcut file has no name", ": ", request.file);
+  if (kept == sizeof kLinkEnding - 1 && EndsInLinkEnding(name, kept))
+    return Fail(error, "the shortcut's name is only the ending .lnk", ": ", request.file);
+  return CanBeFile(request.target) ||
+         Fail(error, "cannot make a shortcut to ", request.target, ": it can never be a file");
 }
 
 bool ParseRequest(int count, const char* const* args, Paths paths, Request* request,

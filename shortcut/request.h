@@ -42,7 +42,7 @@ struct Request {
 // `request` when they form a complete, known request; otherwise returns false
 // and puts one line saying what is wrong in `error`. Any argument that asks
 // for help or the version makes the request that question, whatever else
-// stands beside it. The shortcut's name is CheckShortcutName's to judge.
+// stands beside it. The paths are CheckRequestPaths's to judge.
 bool ParseRequest(int count, const char* const* args, Paths paths, Request* request,
                   Message* error);
 
@@ -59,6 +59,28 @@ const char* ShortcutName(const char* file, Paths paths);
 // ".lnk" ending (in any case), which would give a shortcut with no name. The test is on bytes: the
 // bytes of a UTF-8 character are all 0x80 or more, so a name's other characters pass.
 bool CheckShortcutName(const char* name, Message* error);
+
+// The shortcut ending of Windows, which the tool appends to a name without it
+// and natively turns into ".desktop".
+constexpr char kLinkEnding[] = ".lnk";
+
+// How many bytes of a shortcut's name the system keeps: Windows drops the dots
+// and blanks at the end of a path's last step ("Tool.lnk. " is Tool.lnk);
+// Linux keeps every byte.
+size_t KeptLength(const char* name, Paths paths);
+
+// Whether the first `length` bytes of a name end in kLinkEnding, in any case.
+bool EndsInLinkEnding(const char* name, size_t length);
+
+// The rules of a request's paths beyond the parser's, for the side's paths,
+// with one line in `error` for the first one broken: the shortcut's name
+// (CheckShortcutName); on Windows also that name as the system keeps it, which
+// must still be a name and not the ending alone ("...", ".lnk." and "." are
+// refused), and a target that can be a file at all: none of the control
+// characters and < > | ? *, and no colon but one right after a drive's letter
+// ("http://host", "file:///C:/x" and a stream "app.exe:s" are refused), after
+// the prefix \\?\ of a path taken as it is.
+bool CheckRequestPaths(const Request& request, Paths paths, Message* error);
 
 // The letter in upper case when it is one of a to z, else the byte itself: the
 // fold of the switches and of the endings of names. Paths are not folded by

@@ -45,8 +45,7 @@ int Run(int count, const char* const* args, Message* report, Message* output) {
   case Action::kCreate:
   case Action::kRemove: break;
   }
-  if (!CheckShortcutName(ShortcutName(request.file, kSidePaths), &error))
-    return Report(kNotDone, report);
+  if (!CheckRequestPaths(request, kSidePaths, &error)) return Report(kNotDone, report);
   const bool done =
       request.action == Action::kCreate ? WriteLink(request, &error) : RemoveLink(request, &error);
   return done ? kDone : Report(kNotDone, report);

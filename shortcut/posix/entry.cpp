@@ -9,7 +9,6 @@
 namespace shortcut {
 namespace {
 
-const char kLinkEnding[] = ".lnk";
 const char kEntryEnding[] = ".desktop";
 
 // Whether `name` ends in `ending` with something before it; in any ASCII case

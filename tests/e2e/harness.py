@@ -301,16 +301,29 @@ def read(path):
 def read_link(link, scratch):
     """A Shell Link as the shell's own link object reads it (Windows only,
     through the resolve fixture): a dict of the target as stored ("stored"),
-    the path of its item list ("items"), the working directory ("folder") and
-    the target once resolved ("resolved", None when resolving failed)."""
+    the path of its item list ("items"), the working directory ("folder"), the
+    arguments ("arguments") and the target once resolved ("resolved", None when
+    resolving failed)."""
     result = os.path.join(scratch.root, "link.read")
     request = system_path(link).encode() + b"|" + system_path(result).encode()
     assert run("resolve", request, cwd=scratch.root, scratch=scratch, timeout=120) == 0
     lines = read(result).decode("utf-8").split("\n")
     os.remove(result)
-    assert len(lines) >= 4 and not lines[0].startswith("failed"), lines
-    return {"stored": lines[0], "items": lines[1], "folder": lines[2],
-            "resolved": lines[3] if len(lines) == 5 else None}
+    assert len(lines) >= 5 and not lines[0].startswith("failed"), lines
+    return {"stored": lines[0], "items": lines[1], "folder": lines[2], "arguments": lines[3],
+            "resolved": lines[4] if len(lines) == 6 else None}
+
+
+def short_path(windows_path, scratch):
+    """The short form that GetShortPathNameW gives of an existing Windows path,
+    through the resolve fixture (Windows only)."""
+    result = os.path.join(scratch.root, "short.read")
+    request = b"~" + windows_path.encode() + b"|" + system_path(result).encode()
+    assert run("resolve", request, cwd=scratch.root, scratch=scratch, timeout=120) == 0
+    text = read(result).decode("utf-8")
+    os.remove(result)
+    assert not text.startswith("failed"), text
+    return text.rstrip("\n")
 
 
 class Holder:

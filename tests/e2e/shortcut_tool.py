@@ -74,6 +74,58 @@ def read_shell_link(path):
     return target, strings.get(WORKING_DIR)
 
 
+def with_settings(data, arguments=None, icon=None, show=None, hot_key=None):
+    """A Shell Link's bytes (Unicode, as the shell writes them) with settings
+    that a user gives a shortcut of the same name: arguments, an icon's
+    location, the window's show command, a hot key."""
+    data = bytearray(data)
+    flags, = struct.unpack_from("<I", data, 0x14)
+    assert flags & IS_UNICODE
+    if show is not None:
+        struct.pack_into("<I", data, 0x3C, show)
+    if hot_key is not None:
+        struct.pack_into("<H", data, 0x40, hot_key)
+    at = LINK_HEADER_SIZE
+    if flags & HAS_ID_LIST:
+        at += 2 + struct.unpack_from("<H", data, at)[0]
+    if flags & HAS_LINK_INFO:
+        at += struct.unpack_from("<I", data, at)[0]
+    start = at
+    strings = {}
+    for bit in (NAME_STRING, RELATIVE_PATH, WORKING_DIR, ARGUMENTS, ICON_LOCATION):
+        if flags & bit:
+            (count,) = struct.unpack_from("<H", data, at)
+            strings[bit] = bytes(data[at:at + 2 + 2 * count])
+            at += 2 + 2 * count
+    for bit, text in ((ARGUMENTS, arguments), (ICON_LOCATION, icon)):
+        if text is not None:
+            strings[bit] = struct.pack("<H", len(text)) + text.encode("utf-16-le")
+            flags |= bit
+    struct.pack_into("<I", data, 0x14, flags)
+    # The strings stand in the order of their flags' bits.
+    return bytes(data[:start]) + b"".join(strings[b] for b in sorted(strings)) + bytes(data[at:])
+
+
+def wine_tool(argv, scratch):
+    """The output of one of Wine's own programs (attrib, reg)."""
+    env = dict(os.environ)
+    env.update(harness.wine_env())
+    done = subprocess.run(["wine"] + argv, cwd=scratch.work, env=env, capture_output=True,
+                          stdin=subprocess.DEVNULL, timeout=120)
+    return done.stdout.decode("utf-8", errors="replace")
+
+
+def attributes(path, scratch):
+    """The letters of a file's attributes as Wine's attrib shows them ("AH")."""
+    shown = harness.system_path(path)
+    line = wine_tool(["attrib", shown], scratch).splitlines()[0]
+    return line[:line.index(shown[:3])].replace(" ", "")
+
+
+def set_hidden(path, scratch):
+    wine_tool(["attrib", "+h", harness.system_path(path)], scratch)
+
+
 def tool_dir():
     return os.path.dirname(harness.program("shortcut"))
 

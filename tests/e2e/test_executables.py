@@ -219,9 +219,8 @@ class Executables(unittest.TestCase):
 
 
 # The companion tool: built like the programs, but with an entry of its own
-# and no export; the shell's link object lives in OLE32, and the owner checks
-# and the marks of its temporary files in ADVAPI32.
-TOOL_IMPORTS = {"KERNEL32.dll", "SHELL32.dll", "ole32.dll", "ADVAPI32.dll"}
+# and no export; the shell's link object lives in OLE32.
+TOOL_IMPORTS = {"KERNEL32.dll", "SHELL32.dll", "ole32.dll"}
 
 
 class ToolExecutable(unittest.TestCase):

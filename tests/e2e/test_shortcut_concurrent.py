@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: Zlib
 """Many runs of our "shortcut" tool at once, natively and under Wine: for one
-shortcut, and for shortcuts of their own in one folder. Every run ends with 0,
-each shortcut that stands is one whole shortcut of one of the runs, and
-nothing else is left in the folder. Natively no lock orders the runs: each
-replace is one step.
+shortcut, and for shortcuts of their own in one folder. Each shortcut that
+stands is one whole shortcut of one of the runs, and nothing else is left in
+the folder. Natively no lock orders the runs: each replace is one step, and
+every run ends with 0. Under Wine, a run for a shared shortcut may find
+another run's link at a name that was free when it looked, and stops with
+exit code 2 and its line; runs for shortcuts of their own all end with 0.
 """
 
 import os
@@ -83,7 +85,14 @@ class ConcurrentRuns(harness.Case):
         for attempt in range(ROUNDS):
             with self.subTest(round=attempt):
                 results = self.run_all(["App"] * ONE_SHORTCUT_RUNS)
-                self.assertEqual(results, [(0, [])] * ONE_SHORTCUT_RUNS)
+                if harness.WINE:
+                    for code, lines in results:
+                        if code != 0:
+                            self.assertEqual((code, len(lines)), (2, 1), lines)
+                            self.assertIn("another file took its name meanwhile", lines[0])
+                    self.assertIn((0, []), results)
+                else:
+                    self.assertEqual(results, [(0, [])] * ONE_SHORTCUT_RUNS)
                 self.assertEqual(os.listdir(self.links), [self.file_of("App")])
                 self.assertIn(self.target_of("App"), range(ONE_SHORTCUT_RUNS))
                 if not harness.WINE:

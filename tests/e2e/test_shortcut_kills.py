@@ -2,7 +2,8 @@
 """The tool killed at chosen moments of its save, natively and under Wine, and
 of its removal natively: afterwards the folder holds the old shortcut or the
 new one, whole, and natively at most one hidden file of the tool's, which no
-later run removes.
+later run removes; under Wine, or, for the moment between two renames,
+nothing at the name and the new one under its hidden temporary name.
 """
 
 import os
@@ -12,7 +13,7 @@ import subprocess
 import unittest
 
 import harness
-from shortcut_tool import TEMPORARY, read_shell_link
+from shortcut_tool import TEMPORARY, attributes, read_shell_link
 
 
 # The Linux save; the Windows one is killed in WineSaves.
@@ -171,15 +172,17 @@ class KilledSaves(harness.Case):
 # The Windows save; the Linux one is killed in KilledSaves.
 @harness.wine_only
 class WineSaves(harness.Case):
-    """shortcut.exe killed at chosen system calls of its save under Wine. The
-    tool's process alone is traced (no -f): its writes are the requests to the
-    Wine server and the one write of the link's bytes to its temporary file,
-    which the trace names; the server opens and moves the files. Each run has
-    a temporary name of its own, so a kill is placed by counting: a run without
-    the kill shows how many calls of the kind come before the one on the
-    temporary file, and the next run is killed at that call."""
+    """shortcut.exe killed at chosen system calls of its replace under Wine.
+    The tool's process alone is traced (no -f): the trace names the one write
+    of the link's bytes to its temporary file and the flush; the renames and
+    the deletions are requests to the Wine server, each a write to its pipe,
+    so the kills sweep those writes one by one. Wherever a kill lands, the
+    name holds the old link or the new one, whole, or, in the moment between
+    the two renames, nothing; what else stands is a file of the tool's
+    temporary form holding a whole link, hidden when it holds the new one,
+    and no later run removes it."""
 
-    TEMPORARY = r"~sc[0-9A-F]{32}\.tmp"
+    TEMPORARY = r"~shortcut-[0-9A-F]{32}\.tmp"
 
     def setUp(self):
         super().setUp()
@@ -194,112 +197,121 @@ class WineSaves(harness.Case):
         self.log = os.path.join(self.scratch.root, "trace")
 
     def target_of(self, path):
-        """"old" or "new": which target a whole link file points at. The
-        bytes of two links to one target differ in the folders' times that the
-        item list records, so the file is read, not compared."""
+        """"old" or "new": which target a whole link file points at."""
         found, _ = read_shell_link(path)
         for name, target in [("old", self.old), ("new", self.new)]:
             if found.lower() == harness.system_path(target).lower():
                 return name
         self.fail("%s points at %s" % (path, found))
 
-    def run_tool(self, target, folder, strace=()):
+    def run_tool(self, target, strace=()):
         env = dict(os.environ)
         env.update(harness.wine_env())
         argv = list(strace) + ["wine", harness.program("shortcut"), "/A:C",
                                "/T:" + harness.system_path(target),
-                               "/F:" + harness.system_path(os.path.join(folder, "Big"))]
+                               "/F:" + harness.system_path(os.path.join(self.links, "Big"))]
         return subprocess.run(argv, cwd=self.scratch.work, env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               timeout=120).returncode
 
-    def traced(self, syscalls, kill=None, when=1):
-        """Runs the tool over the old link under strace, tracing `syscalls`;
-        killed at the `when`-th call of the kind `kill` if given. Returns the
-        exit code and the traced calls, each as (call, fd path or "")."""
-        if not os.path.exists(self.link) or self.target_of(self.link) != "old":
-            self.assertEqual(self.run_tool(self.old, self.links), 0)
-        strace = ["strace", "-y", "-o", self.log, "-e", "trace=" + syscalls]
+    def start_over(self):
+        """The folder with the old link alone."""
+        for name in os.listdir(self.links):
+            os.remove(os.path.join(self.links, name))
+        self.assertEqual(self.run_tool(self.old), 0)
+
+    def traced(self, kill=None, when=1):
+        """Runs the tool over the old link under strace, killed at the
+        `when`-th call of the kind `kill` if given. Returns the exit code and
+        the traced calls, each as (call, fd path or "")."""
+        self.start_over()
+        strace = ["strace", "-y", "-o", self.log, "-e", "trace=write,fsync,close,execve"]
         if kill is not None:
             strace += ["-e", "inject=%s:signal=KILL:when=%d" % (kill, when)]
-        code = self.run_tool(self.new, self.links, strace)
-        # Every call counts, also one on a descriptor without a path (a
-        # close of a closed one), as the injection's count does.
-        calls = re.findall(r"^(\w+)\(-?\d+(?:<([^>]*)>)?",
-                           harness.read(self.log).decode(errors="replace"), re.M)
+        code = self.run_tool(self.new, strace)
+        # Every call since the last start of a program counts, also one on a
+        # descriptor without a path, as the injection's count does.
+        text = harness.read(self.log).decode(errors="replace")
+        starts = [m.end() for m in re.finditer(r"^execve\(.*= 0$", text, re.M)]
+        calls = re.findall(r"^(\w+)\(-?\d+(?:<([^>]*)>)?", text[starts[-1]:], re.M)
         return code, calls
 
-    def killed_at(self, moment):
-        """Kills a run at its `moment` call on its temporary file. The count of
-        the calls before it may differ from run to run (the Wine server's
-        requests, a Wine server that the run starts), and the injection does
-        not count the calls of the loader before Wine's own start, which the
-        trace shows: each kill shows where the count lands, and a kill that
-        lands elsewhere, or after the run's end, is tried again, a few times.
-        Every kill, wherever it lands, leaves the old link or the new one,
-        whole."""
-        landed = []
-        shift = 0
-        for _ in range(8):
-            code, calls = self.traced("write,fsync,close")
-            self.assertEqual(code, 0)
-            kinds = [path for call, path in calls if call == moment]
-            ours = [i for i, path in enumerate(kinds) if re.search("/" + self.TEMPORARY + "$", path)]
-            self.assertEqual(len(ours), 1, "one %s on the temporary file" % moment)
-            when = ours[0] + 1 - shift
-            code, calls = self.traced("write,fsync,close", moment, when)
-            landed.append((when, code, calls[-1] if calls else None))
-            if code == 0:
-                # Fewer calls this time: the run ended before the count.
-                continue
-            self.assertEqual(code, -signal.SIGKILL)
-            self.check_folder(moment)
-            if calls[-1][0] == moment and re.search("/" + self.TEMPORARY + "$", calls[-1][1]):
-                self.assertEqual(self.target_of(self.link), "old")
-                return
-            shift = len([c for c, _ in calls if c == moment]) - when
-        self.fail("no kill landed on the %s of the temporary file: %s" % (moment, landed))
+    def state(self):
+        """What the folder holds: for each name, the link's target and
+        whether the file is hidden. Checks that every name is the link's or
+        of the temporary form, and that every file is a whole link."""
+        found = {}
+        for name in sorted(os.listdir(self.links)):
+            path = os.path.join(self.links, name)
+            self.assertTrue(name == "Big.lnk" or re.match("^" + self.TEMPORARY + "$", name), name)
+            # Killed before its deletion mark, a run's new temporary file stays
+            # empty.
+            target = self.target_of(path) if os.path.getsize(path) > 0 else "empty"
+            found[name] = (target, "H" in attributes(path, self.scratch))
+        return found
 
-    def check_folder(self, moment):
-        """The folder holds the old link or the new one, whole, and nothing
-        else; or, killed between taking back the temporary file's deletion
-        mark and the move, also that file, complete. Returns the other names."""
-        names = sorted(os.listdir(self.links))
-        self.assertIn("Big.lnk", names, moment)
-        self.target_of(self.link)
-        others = [n for n in names if n != "Big.lnk"]
-        if others:
-            self.assertEqual(len(others), 1, names)
-            self.assertRegex(others[0], "^" + self.TEMPORARY + "$")
-            self.assertEqual(self.target_of(os.path.join(self.links, others[0])), "new")
-        return others
+    def check(self, found):
+        """What a kill may leave: at the name the old link as it was or the
+        new one, or nothing; beside it at most two files of the temporary
+        form, each a whole link, hidden when it holds the new one, or, killed
+        right after its creation, the new one empty beside the old link (under
+        Wine not always hidden yet)."""
+        self.assertTrue(found, "no link at all")
+        standing = found.get("Big.lnk")
+        self.assertTrue(standing in [None, ("old", False)] or standing[0] == "new", found)
+        left = {name: what for name, what in found.items() if name != "Big.lnk"}
+        self.assertLessEqual(len(left), 2, found)
+        for target, hidden in left.values():
+            self.assertTrue(hidden or target in ["old", "empty"], found)
+            self.assertTrue(target != "empty" or standing == ("old", False), found)
+        return standing, tuple(sorted(left.values()))
 
-    def test_a_kill_at_any_step_leaves_the_old_link_or_the_new_one_whole(self):
-        # A first run shows the temporary file, by the write of the link's
-        # bytes, and what happens to it.
-        code, calls = self.traced("write,fsync,close")
+    def test_a_kill_at_any_step_leaves_a_whole_link(self):
+        code, calls = self.traced()
         self.assertEqual(code, 0)
-        ours = [path for call, path in calls
-                if call == "write" and re.search("/" + self.TEMPORARY + "$", path)]
-        self.assertEqual(len(ours), 1, "one write of the link's bytes")
-        self.assertEqual([call for call, path in calls if path == ours[0]],
-                         ["write", "fsync", "close"])
-        self.assertEqual(os.listdir(self.links), ["Big.lnk"])
-        # Killed as it writes the bytes, and as it flushes them: the file,
-        # still marked for deletion, went with the process.
-        for moment in ["write", "fsync"]:
-            with self.subTest(moment=moment):
-                self.killed_at(moment)
-                self.assertEqual(self.check_folder(moment), [])
-        # Killed as it closes the file, the mark taken back: the one moment
-        # that may leave the complete new link under its temporary name.
-        self.killed_at("close")
-        # The next run takes the lock that the killed ones held (abandoned, as
-        # the system leaves it), removes what the last kill left, and leaves
-        # the new link alone.
-        self.assertEqual(self.run_tool(self.new, self.links), 0)
-        self.assertEqual(os.listdir(self.links), ["Big.lnk"])
-        self.assertEqual(self.target_of(self.link), "new")
+        self.assertEqual(self.state(), {"Big.lnk": ("new", False)})
+        seen = set()
+        # Killed at the flush of the bytes, and at the write of the bytes and
+        # each request to the server after it, to the end of the run. The
+        # temporary file's write does not come at the same count in every run:
+        # each kill shows where it came and where the kill landed, and the
+        # next aims by that, a few times for each step.
+        code, _ = self.traced("fsync", 1)
+        self.assertEqual(code, -signal.SIGKILL)
+        seen.add(self.check(self.state()))
+        writes = [path for call, path in calls if call == "write"]
+        temporary = [i for i, path in enumerate(writes) if re.search("/" + self.TEMPORARY + "$", path)]
+        self.assertEqual(len(temporary), 1, "one write of the link's bytes")
+        base = temporary[0]
+        for step in range(16):
+            for _ in range(4):
+                code, calls = self.traced("write", base + step + 1)
+                found = self.state()
+                with self.subTest(step=step, code=code):
+                    seen.add(self.check(found))
+                writes = [path for call, path in calls if call == "write"]
+                temporary = [i for i, p in enumerate(writes) if re.search("/" + self.TEMPORARY + "$", p)]
+                if temporary:
+                    base = temporary[0]
+                else:
+                    base += 2
+                landed = code == -signal.SIGKILL and calls[-1][0] == "write"
+                left = [name for name in found if name != "Big.lnk"]
+                if left:
+                    # No later run removes a leftover, or follows it.
+                    self.assertEqual(self.run_tool(self.new), 0)
+                    after = self.state()
+                    self.assertEqual(after.pop("Big.lnk"), ("new", False))
+                    self.assertEqual(sorted(after), sorted(left))
+                if landed and temporary and len(writes) - 1 - temporary[0] == step:
+                    break
+        # The sweep met a kill before the bytes were in place, one after the
+        # link was replaced, and the moment between the renames: the old link
+        # aside, the new one under its hidden temporary name.
+        self.assertIn((("old", False), ()), seen)
+        self.assertIn((("new", False), ()), seen)
+        self.assertIn((None, (("new", True), ("old", False))), seen)
+
 
 if __name__ == "__main__":
     unittest.main()

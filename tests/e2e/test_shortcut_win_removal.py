@@ -1,18 +1,22 @@
 # SPDX-License-Identifier: Zlib
-"""shortcut.exe under Wine: /A:D takes back only a Shell Link to the given
-target; a second run that would write the same bytes leaves the link as it
-is; --help and --version print to a redirected standard output. Each link is
-read back with lnkinfo and with the shell's own link object.
+"""shortcut.exe under Wine: /A:D takes back only a Shell Link that the tool
+writes, to the given target by any spelling of it; a second run that would
+store what the link holds leaves it as it is; a run leaves nothing in the
+registry; --help and --version print to a redirected standard output. Each
+link is read back with lnkinfo and with the shell's own link object.
 """
 
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
+import uuid
 
 import harness
-from shortcut_tool import run_tool
+import wine_prefix
+from shortcut_tool import attributes, run_tool, set_hidden, with_settings
 from test_executables import project_version
 from test_shortcut_readers import lnkinfo_paths
 
@@ -60,6 +64,78 @@ class Removal(harness.Case):
                                  harness.system_path(made))
                 self.assertEqual(self.tool("D", given), (0, []))
                 self.assertEqual(os.listdir(self.links), [])
+
+    def test_our_shortcut_is_removed_by_any_name_of_its_target(self):
+        # An install folder on C: in the prefix, whose names have short forms
+        # of their own; the same files are Z: paths on the Linux side.
+        drive_c = os.path.join(os.environ["E2E_WINEPREFIX"], "drive_c")
+        root = os.path.join(drive_c, "e2e-%s install" % uuid.uuid4().hex[:8])
+        self.addCleanup(shutil.rmtree, root, True)
+        folder = os.path.join(root, "My App")
+        os.makedirs(folder)
+        program = os.path.join(folder, "Tool.exe")
+        open(program, "wb").close()
+
+        def on_c(path):
+            return "C:" + path[len(drive_c):].replace("/", "\\")
+
+        short = harness.short_path(on_c(program), self.scratch)
+        self.assertNotIn(short.lower(), [on_c(program).lower(),
+                                         harness.system_path(program).lower()])
+        cases = [("C:, removed by Z:", on_c(program), harness.system_path(program)),
+                 ("Z:, removed by C:", harness.system_path(program), on_c(program)),
+                 ("removed by the short name", on_c(program), short),
+                 ("removed by the \\\\?\\ form", on_c(program), "\\\\?\\" + on_c(program)),
+                 # A folder's shortcut stores its path with the backslash at
+                 # its end; an uninstaller names it with or without one.
+                 ("a folder, removed without the backslash", on_c(folder) + "\\", on_c(folder)),
+                 ("a folder, removed with it", on_c(folder) + "\\", on_c(folder) + "\\"),
+                 ("a folder by Z:", on_c(folder) + "\\", harness.system_path(folder))]
+        for what, made, given in cases:
+            with self.subTest(what):
+                self.assertEqual(self.tool("C", made), (0, []))
+                self.assertEqual(lnkinfo_paths(self.link)[0], made)
+                self.assertEqual(harness.read_link(self.link, self.scratch)["stored"], made)
+                self.assertEqual(self.tool("D", given), (0, []))
+                self.assertEqual(os.listdir(self.links), [])
+        # Once the files are gone only the paths are compared: a trailing
+        # backslash still counts for nothing, another drive's spelling for
+        # another target.
+        self.assertEqual(self.tool("C", on_c(folder) + "\\"), (0, []))
+        self.assertEqual(self.tool("C", on_c(program), "Program"), (0, []))
+        shutil.rmtree(root)
+        self.assertEqual(self.tool("D", on_c(folder)), (0, []))
+        code, lines = self.tool("D", harness.system_path(program), "Program")
+        self.assertEqual(code, 2)
+        self.assertIn("a shortcut to another target", lines[0])
+        self.assertEqual(os.listdir(self.links), ["Program.lnk"])
+
+    def test_a_users_own_shortcut_to_the_same_target_stays(self):
+        # The same name and target, and settings of the user's own.
+        self.make(self.target)
+        ours = harness.read(self.link)
+        cases = [("arguments", dict(arguments="--profile work")),
+                 ("an icon", dict(icon="C:\\windows\\notepad.exe")),
+                 ("a minimised window", dict(show=7)),
+                 ("a hot key", dict(hot_key=0x0641))]
+        for what, settings in cases:
+            with self.subTest(what):
+                content = with_settings(ours, **settings)
+                with open(self.link, "wb") as f:
+                    f.write(content)
+                found = harness.read_link(self.link, self.scratch)
+                self.assertEqual(found["stored"], harness.system_path(self.target))
+                self.assertEqual(found["arguments"], settings.get("arguments", ""))
+                code, lines = self.tool("D", self.target)
+                self.assertEqual(code, 2)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("settings of its own", lines[0])
+                self.assertEqual(harness.read(self.link), content)
+        # The link as the tool wrote it is ours again.
+        with open(self.link, "wb") as f:
+            f.write(ours)
+        self.assertEqual(self.tool("D", self.target), (0, []))
+        self.assertEqual(os.listdir(self.links), [])
 
     def test_anything_else_stays_byte_for_byte(self):
         other = self.scratch.path("Other.exe")
@@ -146,9 +222,16 @@ class Removal(harness.Case):
                                               stdin=subprocess.DEVNULL,
                                               stdout=subprocess.DEVNULL, stderr=err), err))
             for proc, err in runs:
+                code = proc.wait(timeout=300)
                 err.seek(0)
-                self.assertEqual(proc.wait(timeout=300), 0, err.read())
+                lines = [line for line in err.read().decode("latin-1").splitlines()
+                         if line and not line.startswith("wine:")]
                 err.close()
+                # A run that finds the file it judged gone, or another one at
+                # the name, stops with the line that says so.
+                if code != 0:
+                    self.assertEqual((code, len(lines)), (2, 1), lines)
+                    self.assertRegex(lines[0], "took its name meanwhile")
             with self.subTest(round=round):
                 names = os.listdir(self.links)
                 self.assertIn(names, [[], ["Tool.lnk"]])
@@ -160,27 +243,105 @@ class Removal(harness.Case):
 
 
 class UnchangedLink(harness.Case):
-    def test_a_run_that_would_write_the_same_bytes_leaves_the_file(self):
-        links = os.path.join(self.scratch.root, "links")
-        os.makedirs(links)
-        link = os.path.join(links, "Still.lnk")
-        args = ["/A:C", "/T:" + STILL_TARGET, "/F:" + harness.system_path(link)]
-        self.assertEqual(run_tool(args, self.scratch.work)[:2], (0, []))
-        before = os.stat(link)
-        content = harness.read(link)
-        self.assertEqual(run_tool(args, self.scratch.work)[:2], (0, []))
-        after = os.stat(link)
-        self.assertEqual(harness.read(link), content)
-        self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
-        self.assertEqual(os.listdir(links), ["Still.lnk"])
-        # Another target is written as before.
-        other = self.scratch.path("Other.exe")
-        open(other, "wb").close()
-        self.assertEqual(run_tool(["/A:C", "/T:" + harness.system_path(other),
-                                   "/F:" + harness.system_path(link)], self.scratch.work)[:2],
-                         (0, []))
-        self.assertNotEqual(harness.read(link), content)
-        self.assertEqual(lnkinfo_paths(link)[0], harness.system_path(other))
+    """A run that would store what the link at the name holds (the same
+    target text and working folder, nothing else) writes nothing, whatever the
+    bytes that the system fills in (the times of the target's folders)."""
+
+    def setUp(self):
+        super().setUp()
+        self.links = os.path.join(self.scratch.root, "links")
+        os.makedirs(self.links)
+        self.link = os.path.join(self.links, "App.lnk")
+        self.folder = self.scratch.path("App")
+        os.makedirs(self.folder)
+        self.target = os.path.join(self.folder, "app.exe")
+        open(self.target, "wb").close()
+        # The install folder's time an hour back, so that a new file in it
+        # makes a time that the link's bytes show (they hold it to 2 s).
+        past = time.time() - 3600
+        os.utime(self.folder, (past, past))
+
+    def run_for(self, target):
+        return run_tool(["/A:C", "/T:" + target, "/F:" + harness.system_path(self.link)],
+                        self.scratch.work)[:2]
+
+    def state(self):
+        about = os.stat(self.link)
+        return harness.read(self.link), about.st_ino, about.st_mtime_ns
+
+    def test_a_new_file_in_the_install_folder_changes_nothing(self):
+        self.assertEqual(self.run_for(harness.system_path(self.target)), (0, []))
+        before = self.state()
+        open(os.path.join(self.folder, "new.dll"), "wb").close()
+        for spare in range(2):
+            self.assertEqual(self.run_for(harness.system_path(self.target)), (0, []))
+            self.assertEqual(self.state(), before)
+        self.assertEqual(os.listdir(self.links), ["App.lnk"])
+        # A target text of another case is another text to store.
+        upper = harness.system_path(self.target).upper()
+        self.assertEqual(self.run_for(upper), (0, []))
+        self.assertEqual(harness.read_link(self.link, self.scratch)["stored"], upper)
+        self.assertEqual(lnkinfo_paths(self.link)[0], upper)
+
+    def test_a_hidden_link_is_written_again_and_shown(self):
+        # As a run killed between its move and showing the link leaves it;
+        # the target's folders do not change, so the bytes would be the same.
+        self.assertEqual(self.run_for(STILL_TARGET), (0, []))
+        self.assertEqual(attributes(self.link, self.scratch), "A")
+        set_hidden(self.link, self.scratch)
+        self.assertEqual(attributes(self.link, self.scratch), "AH")
+        self.assertEqual(self.run_for(STILL_TARGET), (0, []))
+        self.assertEqual(attributes(self.link, self.scratch), "A")
+        self.assertEqual(lnkinfo_paths(self.link)[0], STILL_TARGET)
+
+
+class Registry(unittest.TestCase):
+    """Runs in a fresh prefix of the test's own, where a key that any run of
+    the tool ever made would still stand."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="e2e-registry-")
+        cls.home = os.path.join(cls.root, "home")
+        os.makedirs(os.path.join(cls.home, "Desktop"))
+        cls.env = wine_prefix.environment(os.path.join(cls.root, "prefix"), cls.home)
+        subprocess.run(["wineboot", "--init"], env=cls.env, check=True, timeout=600,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["wineserver", "-w"], env=cls.env, timeout=120)
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def wine(self, argv):
+        done = subprocess.run(["wine"] + argv, cwd=self.root, env=self.env, capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=120)
+        return done.returncode, done.stdout.decode("utf-8", errors="replace")
+
+    def user_keys(self):
+        """Every key and value of the user's software but Wine's own, which
+        its user interface code keeps for the session."""
+        code, text = self.wine(["reg", "query", "HKCU\\Software", "/s"])
+        self.assertEqual(code, 0, text)
+        kept = []
+        wine = False
+        for line in filter(str.strip, text.splitlines()):
+            if line.startswith("HKEY_"):
+                wine = line.startswith("HKEY_CURRENT_USER\\Software\\Wine")
+            if not wine:
+                kept.append(line)
+        return kept
+
+    def test_runs_leave_nothing_in_the_registry(self):
+        before = self.user_keys()
+        self.assertTrue(before[0].startswith("HKEY_CURRENT_USER\\Software\\"), before[:3])
+        link = "/F:" + harness.system_path(os.path.join(self.home, "Desktop", "Still"))
+        for action, target in [("C", STILL_TARGET), ("C", STILL_TARGET),
+                               ("C", "C:\\windows\\regedit.exe"), ("D", "C:\\windows\\regedit.exe")]:
+            code, _ = self.wine([harness.program("shortcut"), "/A:" + action, "/T:" + target, link])
+            self.assertEqual(code, 0)
+        self.assertEqual(os.listdir(os.path.join(self.home, "Desktop")), [])
+        self.assertEqual(self.user_keys(), before)
 
 
 class Questions(harness.Case):

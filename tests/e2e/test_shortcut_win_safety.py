@@ -1,15 +1,16 @@
 # SPDX-License-Identifier: Zlib
 """shortcut.exe under Wine: names and targets that Windows would rewrite or
-never take leave everything as it was; a run never follows a link that another
-user planted at its temporary or leftover names to the victim's file; a link
+never take leave everything as it was; a file that takes the shortcut's name
+while a run is held stays, and the run says so; a run never follows a link
+that another user planted at its temporary names to the victim's file; a link
 held open for a moment is replaced once it is let go, one held longer is left
 whole within a bounded time; too many arguments are not understood.
 
 The two-user cases need root (setpriv with numeric IDs, a Wine prefix of the
 victim's own)."""
 
+import glob
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -26,20 +27,6 @@ pytestmark = harness.wine_only
 VICTIM = 2001
 ATTACKER = 2002
 SECRET = b"the victim's own file\n"
-TEMPORARY = r"~sc[0-9A-F]{32}\.tmp"
-
-
-def fnv1a(data):
-    value = 2166136261
-    for byte in data:
-        value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
-    return value
-
-
-def key_of(windows_path):
-    """The tool's key for a shortcut: ~sc and the FNV-1a hash of its whole path
-    in upper case, in UTF-16 with its zero."""
-    return "~sc%08X" % fnv1a((windows_path.upper() + "\0").encode("utf-16-le"))
 
 
 class Refusals(harness.Case):
@@ -232,97 +219,93 @@ class PlantedLinks(unittest.TestCase):
         self.assertEqual(read_shell_link(self.link)[0], harness.system_path(self.target))
 
     def test_links_at_names_a_run_might_use(self):
-        # The names that a run's key and process ID once gave, and names of
-        # the random form: none is followed, none is removed.
-        key = key_of(harness.system_path(self.link))
-        names = [key + "%08X.tmp" % pid for pid in range(0x20, 0x200, 4)]
-        names += ["~sc%032X.tmp" % n for n in range(8)] + ["Tool.lnk.tmp"]
+        # Names of the temporary files' form: none is followed, none is
+        # removed, by creations and by the removal.
+        names = ["~shortcut-%032X.tmp" % n for n in range(64)] + ["Tool.lnk.tmp"]
         planted = [self.plant(name) for name in names]
         for round in range(3):
             self.assertEqual(self.run_victim(), 0)
         self.check_secret()
         self.check_link()
+        self.assertEqual(self.run_victim(action="D"), 0)
+        self.check_secret()
         for path in planted:
             self.assertEqual(os.readlink(path), self.secret)
-        self.assertEqual(len(os.listdir(self.shared)), len(planted) + 1)
+        self.assertEqual(len(os.listdir(self.shared)), len(planted))
 
-    def elsewhere(self):
-        """The target that the link does not point at now."""
-        if os.path.exists(self.link) and (read_shell_link(self.link)[0] ==
-                                          harness.system_path(self.target)):
-            return self.other
-        return self.target
-
-    def closes(self, log):
-        """The paths of the closes in a trace since the last start of a
-        program: strace counts the calls for an injection from there."""
-        text = harness.read(log).decode(errors="replace")
-        starts = [m.end() for m in re.finditer(r"^execve\(.*= 0$", text, re.M)]
-        return re.findall(r"^close\(-?\d+(?:<([^>]*)>)?", text[starts[-1]:], re.M)
-
-    def killed_at_the_close_of_its_temporary_file(self):
-        """Kills a victim's run right at the close of its temporary file,
-        after the deletion mark is taken back and before the move: the one
-        moment that leaves a leftover. Returns its name. The count of the
-        calls before it moves from run to run, so a kill that lands elsewhere
-        is tried again, a few times. Each run points the link at the target
-        it does not point at, since a run that would write the bytes that
-        stand writes nothing."""
-        harness.require_tracing()
-        log = os.path.join(self.work, "trace")
-        strace = ["strace", "-y", "-o", log, "-e", "trace=close,execve"]
-        shift = 0
-        landed = []
-        for _ in range(8):
-            self.assertEqual(self.run_victim(strace, self.elsewhere()), 0)
-            closes = self.closes(log)
-            ours = [i for i, path in enumerate(closes) if re.search("/" + TEMPORARY + "$", path)]
-            self.assertEqual(len(ours), 1, "one close of the temporary file")
-            when = ours[0] + 1 - shift
-            code = self.run_victim(strace + ["-e", "inject=close:signal=KILL:when=%d" % when],
-                                   self.elsewhere())
-            closes = self.closes(log)
-            left = [n for n in os.listdir(self.shared) if re.match("^" + TEMPORARY + "$", n)]
-            landed.append((when, code, closes[-1:], left))
-            if left:
-                self.assertEqual(len(left), 1, left)
-                return left[0]
-            # Killed elsewhere: the count lands that far from the close; a
-            # run that ended first had fewer calls before it.
-            shift = len(closes) - when if code != 0 else shift + 2
-        self.fail("no kill landed on the close of the temporary file: %s" % landed)
-
-    def test_a_link_at_a_leftovers_name(self):
-        for hard in [False, True]:
-            with self.subTest(hard=hard):
-                leftover = self.killed_at_the_close_of_its_temporary_file()
-                # The attacker may replace any name in the folder: the
-                # leftover goes, a link to the victim's file takes its name.
-                os.remove(os.path.join(self.shared, leftover))
-                planted = self.plant(leftover, hard)
-                self.assertEqual(self.run_victim(), 0)
-                self.check_secret()
-                self.check_link()
-                # A name that cannot be told from the leftover stays.
-                self.assertTrue(os.path.lexists(planted))
-                if not hard:
-                    self.assertEqual(os.readlink(planted), self.secret)
-                self.assertEqual(os.stat(self.secret).st_nlink, 2 if hard else 1)
-                os.remove(planted)
-                self.assertEqual(os.listdir(self.shared), ["Tool.lnk"])
-
-    def test_a_leftover_of_the_victims_own_is_removed(self):
-        # By the next run for the shortcut, a creation or a removal.
-        self.killed_at_the_close_of_its_temporary_file()
+    def test_a_link_at_the_shortcuts_name_to_a_shortcut_of_the_victims(self):
+        # Wine follows a Unix link whatever the tool asks; the final path of
+        # what it opened shows that the name led elsewhere, and the victim's
+        # own shortcut (one that the run would replace, or remove as its own)
+        # stays where it is.
         self.assertEqual(self.run_victim(), 0)
-        self.assertEqual(os.listdir(self.shared), ["Tool.lnk"])
-        self.check_link()
-        self.killed_at_the_close_of_its_temporary_file()
-        # The link that stands after the kill is the old one, to the target
-        # that the killed run did not write.
-        standing = self.other if self.elsewhere() == self.target else self.target
-        self.assertEqual(self.run_victim(target=standing, action="D"), 0)
-        self.assertEqual(os.listdir(self.shared), [])
+        theirs = os.path.join(self.home, "Mine-%s.lnk" % os.path.basename(self.work))
+        os.rename(self.link, theirs)
+        content = harness.read(theirs)
+        os.symlink(theirs, self.link)
+        os.lchown(self.link, ATTACKER, ATTACKER)
+        for action, target in [("C", self.other), ("D", self.target)]:
+            with self.subTest(action=action):
+                self.assertEqual(self.run_victim(target=target, action=action), 2)
+                self.assertEqual(harness.read(theirs), content)
+                self.assertEqual(os.readlink(self.link), theirs)
+        os.remove(theirs)
+
+
+
+class AppearedMeanwhile(harness.Case):
+    """A run held at the flush of its temporary file (strace's delay_enter on
+    the tool's one fsync), after it has judged what stands at the name; the
+    test puts a file of the user's at the name meanwhile, from the Linux side,
+    which no share mode stops."""
+
+    def setUp(self):
+        super().setUp()
+        harness.require_tracing()
+        self.links = os.path.join(self.scratch.root, "links")
+        os.makedirs(self.links)
+        self.link = os.path.join(self.links, "Tool.lnk")
+        self.target = self.scratch.path("Tool.exe")
+        self.other = self.scratch.path("Other.exe")
+        for path in [self.target, self.other]:
+            open(path, "wb").close()
+
+    def args(self, target):
+        return ["/A:C", "/T:" + harness.system_path(target), "/F:" + harness.system_path(self.link)]
+
+    def test_a_file_put_at_the_name_during_a_run_stays(self):
+        mine = b"the user's own file\n"
+        for had_old in [False, True]:
+            with self.subTest(old=had_old):
+                if had_old:
+                    self.assertEqual(run_tool(self.args(self.other), self.scratch.work)[:2], (0, []))
+                env = dict(os.environ)
+                env.update(harness.wine_env())
+                held = subprocess.Popen(
+                    ["strace", "-o", "/dev/null", "-e", "trace=fsync",
+                     "-e", "inject=fsync:delay_enter=2000000:when=1",
+                     "wine", harness.program("shortcut")] + self.args(self.target),
+                    cwd=self.scratch.work, env=env, stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                deadline = time.monotonic() + 60
+                while not glob.glob(os.path.join(self.links, "~shortcut-*.tmp")):
+                    self.assertLess(time.monotonic(), deadline, "the run made no temporary file")
+                    time.sleep(0.01)
+                spare = os.path.join(self.scratch.root, "mine")
+                with open(spare, "wb") as f:
+                    f.write(mine)
+                # Over the old link, or at the free name.
+                os.replace(spare, self.link)
+                _, err = held.communicate(timeout=120)
+                lines = [line for line in err.decode("latin-1").splitlines()
+                         if line and not line.startswith("wine:")]
+                self.assertEqual(held.returncode, 2, lines)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("another file took its name meanwhile, and stays", lines[0])
+                self.assertEqual(harness.read(self.link), mine)
+                self.assertEqual(os.listdir(self.links), ["Tool.lnk"])
+                os.remove(self.link)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -12,7 +12,8 @@
 // Windows rules after a backslash or a slash, or after any drive; by the Linux
 // ones after a slash), and the name rules agree with their model: no
 // : < > " | ? *, no byte below 0x20, not empty and not ".lnk" alone in any
-// case.
+// case; by the Windows rules also not so once its trailing dots and blanks
+// are dropped, and a target that can be a file (CheckRequestPaths).
 #include "shortcut/request.h"
 #include "tests/fuzz/check.h"
 
@@ -74,6 +75,30 @@ bool ModelNameMeant(const std::string& name) {
   return lower != ".lnk";
 }
 
+// The rules of CheckRequestPaths beyond the name's own: on Windows the name
+// without its trailing dots and blanks is a name and not ".lnk" alone, and the
+// target, after a leading \\?\, holds no control character, none of
+// < > | ? *, and a colon only as its second character after a letter.
+bool ModelPathsMeant(const std::string& target, const std::string& name, bool windows) {
+  if (!ModelNameMeant(name)) return false;
+  if (!windows) return true;
+  std::string kept = name;
+  while (!kept.empty() && (kept.back() == '.' || kept.back() == ' '))
+    kept.pop_back();
+  std::string lower = kept;
+  for (char& c : lower)
+    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (kept.empty() || lower == ".lnk") return false;
+  const std::string path = target.compare(0, 4, "\\\\?\\") == 0 ? target.substr(4) : target;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    const bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+    if (c == ':' && (i != 1 || !letter)) return false;
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>|?*", c) != nullptr) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -118,6 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(std::string(name) == ModelName(file, windows));
       error.length = 0;
       FUZZ_CHECK(shortcut::CheckShortcutName(name, &error) == ModelNameMeant(name));
+      error.length = 0;
+      FUZZ_CHECK(shortcut::CheckRequestPaths(request, paths, &error) ==
+                 ModelPathsMeant(target, name, windows));
     }
     if (error.length > 0 || !ok) {
       FUZZ_CHECK(error.length > 0 && error.length <= shortcut::Message::kCapacity);

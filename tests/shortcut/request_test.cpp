@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -165,6 +168,83 @@ TEST(Request, NamesNoUserMeantAreRefusedWithOneLine) {
     EXPECT_FALSE(shortcut::CheckShortcutName(c.name, &error)) << c.name;
     const std::string line(error.text, error.length);
     EXPECT_NE(line.find(c.error), std::string::npos) << line;
+  }
+}
+
+// The rules beyond the name's characters, by the side's paths: on Windows the
+// name as the system keeps it (its trailing dots and blanks dropped) and a
+// target that can be a file; natively both are ordinary names.
+const struct {
+  const char* target;
+  const char* file;
+  const char* on_windows; // a piece of the line, or "" when accepted
+  const char* on_linux;
+} kPathCases[] = {
+    {"C:\\App\\tool.exe", "C:\\Desktop\\Tool", "", "drive-relative"},
+    {"C:\\App\\", "Tool.lnk. ", "", ""},
+    {"x", "Mine.lnk. ", "", ""},
+    {"x", ". .lnk", "", ""},
+    {"x", "Tool.", "", ""},
+    {"x", "...", "has no name", ""},
+    {"x", " ", "has no name", ""},
+    {"x", ".", "has no name", ""},
+    {"x", "C:\\Desktop\\..", "has no name", "drive-relative"},
+    {"x", "C:.", "drive-relative", "drive-relative"},
+    {"x", ".lnk.", "only the ending .lnk", ""},
+    {"x", ".LNK. .", "only the ending .lnk", ""},
+    {"x", "D:\\.lnk ", "only the ending .lnk", "drive-relative"},
+    {"x", ".lnk", "only the ending .lnk", "only the ending .lnk"},
+    {"x", "a|b", "forbids", "forbids"},
+    {"\\\\?\\C:\\App\\tool.exe", "Tool", "", ""},
+    {"\\\\server\\share\\tool.exe", "Tool", "", ""},
+    {"C:relative.exe", "Tool", "", ""},
+    {"file:///C:/Program%20Files/App/app.exe", "Tool", "can never be a file", ""},
+    {"http://example.com/app.exe", "Tool", "can never be a file", ""},
+    {"C:\\App\\app.exe:stream", "Tool", "can never be a file", ""},
+    {"relative:name", "Tool", "can never be a file", ""},
+    {"1:x", "Tool", "can never be a file", ""},
+    {"\\\\?\\C:\\App\\a?b", "Tool", "can never be a file", ""},
+    {"\\\\?\\", "Tool", "", ""},
+    {"\\\\?", "Tool", "can never be a file", ""},
+    {"a\x01b", "Tool", "can never be a file", ""},
+    {"a\tb", "Tool", "can never be a file", ""},
+    {"a*b", "Tool", "can never be a file", ""},
+    {"a<b", "Tool", "can never be a file", ""},
+    {"a>b", "Tool", "can never be a file", ""},
+    {"a|b", "Tool", "can never be a file", ""},
+    {"\xe6\x97\xa5\xe6\x9c\xac\\app.exe", "Tool", "", ""},
+};
+
+TEST(Request, TheSystemsNamesAndTargetsAreJudgedBySide) {
+  for (const auto& c : kPathCases) {
+    const shortcut::Request request = {c.target, c.file, shortcut::Action::kCreate};
+    const std::pair<shortcut::Paths, const char*> sides[] = {
+        {shortcut::Paths::kWindows, c.on_windows}, {shortcut::Paths::kLinux, c.on_linux}};
+    for (const auto& side : sides) {
+      shortcut::Message error = {};
+      const bool ok = shortcut::CheckRequestPaths(request, side.first, &error);
+      const std::string line(error.text, error.length);
+      EXPECT_EQ(ok, *side.second == 0) << c.target << " " << c.file << ": " << line;
+      EXPECT_NE(line.find(side.second), std::string::npos) << line;
+    }
+  }
+}
+
+TEST(Request, TheLinkEndingIsFoundInAnyCaseInTheKeptName) {
+  const struct {
+    const char* name;
+    size_t windows; // the kept length on Windows; natively every byte is kept
+    bool ends;      // whether the name as Windows keeps it ends in .lnk
+  } kCases[] = {
+      {"Tool.lnk", 8, true}, {"Tool.LnK", 8, true},   {"Tool.lnk. .", 8, true},
+      {"Tool", 4, false},    {"Tool.lnkx", 9, false}, {"Tool.desktop", 12, false},
+      {"lnk", 3, false},     {"", 0, false},          {". . .", 0, false},
+      {".lnk", 4, true},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(shortcut::KeptLength(c.name, shortcut::Paths::kWindows), c.windows) << c.name;
+    EXPECT_EQ(shortcut::KeptLength(c.name, shortcut::Paths::kLinux), strlen(c.name)) << c.name;
+    EXPECT_EQ(shortcut::EndsInLinkEnding(c.name, c.windows), c.ends) << c.name;
   }
 }
 
