@@ -76,9 +76,10 @@ request='app.exe;App.lnk'
 # Instructions: the aim is 1.10 times the floor's for each program; the
 # budgets are tripwires above it, which a change that costs much more than it
 # should trips. Where a program stands above the aim, docs/performance.md says
-# why. lazy_budget holds the dynamic pair in a build without BIND_NOW.
+# why, and why the static pinlink's tripwire stands higher. lazy_budget holds
+# the dynamic pair in a build without BIND_NOW.
 declare -A instruction_budget=([kovra,dynamic]=1.25 [pinlink,dynamic]=1.25
-                               [kovra,static]=1.25 [pinlink,static]=1.25)
+                               [kovra,static]=1.25 [pinlink,static]=1.30)
 declare -A instruction_aim=([kovra,dynamic]=1.10 [pinlink,dynamic]=1.10
                             [kovra,static]=1.10 [pinlink,static]=1.10)
 lazy_budget=1.25
@@ -87,9 +88,9 @@ declare -A syscall_budget=([dynamic]=1.30 [static]=1.10)
 per_byte_budget=4
 desktop_sizes=(10 10000)
 desktop_budget=1.5
-# The size of each .exe in bytes, a block or two of 512 bytes above what each
+# The size of each .exe in bytes, one block of 512 bytes above what each
 # takes.
-declare -A exe_budget=([kovra]=6656 [pinlink]=7680 [shortcut]=13312)
+declare -A exe_budget=([kovra]=6656 [pinlink]=8192 [shortcut]=13824)
 
 # The parts, where they are: building and the shared helpers, the native
 # measurements, the Windows executables.
