@@ -32,11 +32,6 @@ char* AppendBackslashes(char* out, uint32_t count) {
   return out;
 }
 
-// Counted by the ANSI code page's characters: the second byte of one may be 0x5C.
-uint32_t Backslashes(const char* path, const char* end) {
-  return TrailingBackslashes(path, end);
-}
-
 // The next quotation mark, or end.
 const char* NextQuote(const char* p, const char* end) {
   const char* quote = static_cast<const char*>(memchr(p, kQuote, end - p));
@@ -52,7 +47,7 @@ char* AppendEscaped(char* out, Text text) {
     const char* stop = NextQuote(p, end);
     out = CopyBytes(out, p, static_cast<uint32_t>(stop - p));
     if (stop == end) break;
-    out = AppendBackslashes(out, Backslashes(p, stop) + 1);
+    out = AppendBackslashes(out, TrailingBackslashes(p, stop) + 1);
     *out++ = kQuote;
     p = stop + 1;
   }
@@ -85,7 +80,7 @@ char* AppendJoined(char* out, Text folder, Text piece, Reading reading, JoinRule
   if (join.separator) *out++ = kPathSeparator;
   Sink sink = {out, join.tail, UINT32_MAX};
   ReadPiece(piece, reading, sink);
-  out = AppendBackslashes(sink.out, Backslashes(path, sink.out));
+  out = AppendBackslashes(sink.out, TrailingBackslashes(path, sink.out));
   *out++ = kQuote;
   return out;
 }

@@ -23,11 +23,6 @@ void Append(Message* message, const char* text) {
   Append(message, text, strlen(text));
 }
 
-void CopyText(char* to, const char* from) {
-  while ((*to++ = *from++) != 0) {
-  }
-}
-
 void WriteHex(char* to, unsigned long value) {
   for (int i = 0; i < 8; ++i) {
     const char digit = static_cast<char>((value >> (28 - 4 * i)) & 15);

@@ -20,9 +20,6 @@ struct Message {
 void Append(Message* message, const char* text);
 void Append(Message* message, const char* text, size_t count);
 
-// Copies a zero-terminated text, its zero included, to `to`, which has room.
-void CopyText(char* to, const char* from);
-
 // Writes a number as eight upper-case hexadecimal digits, no zero after them.
 void WriteHex(char* to, unsigned long value);
 

@@ -16,10 +16,6 @@ bool AppendResult(Message* error, HRESULT result) {
   return false;
 }
 
-bool AppendLastError(Message* error) {
-  return AppendResult(error, HRESULT_FROM_WIN32(GetLastError()));
-}
-
 bool FailWith(Message* error, HRESULT result, const char* what, const char* detail) {
   Fail(error, what, detail, ": ");
   return AppendResult(error, result);

@@ -12,7 +12,6 @@ namespace shortcut {
 // Adds the code and the system's words for it ("0x80070003 The system cannot
 // find the path specified."); returns false.
 bool AppendResult(Message* error, HRESULT result);
-bool AppendLastError(Message* error);
 
 // Fail(error, what, detail, ": ") and the words for `result`.
 bool FailWith(Message* error, HRESULT result, const char* what, const char* detail);
